@@ -1,0 +1,12 @@
+#pragma once
+
+// Plain element loops, compiled without auto-vectorisation: the baseline the
+// kernels are measured against.
+namespace ScalarLoops
+{
+void vMul(const float* a, const float* b, float* out, unsigned n);
+void vAdd(const float* a, const float* b, float* out, unsigned n);
+void vsMul(const float* in, float s, float* out, unsigned n);
+void vsMulAdd(const float* a, float s, const float* b, float* out, unsigned n);
+void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned n);
+} // namespace ScalarLoops

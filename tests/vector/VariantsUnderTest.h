@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "vector/TWLCPUDetect.h"
+#include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLSSE41.h"
+
+// The kernel variants a test can run here: those the CPU supports and that
+// have kernels of their own (a level whose variant has none yet gets TWLSSE41).
+struct VariantUnderTest
+{
+    std::string name;
+    int level;
+    bool fma;
+    std::shared_ptr<const TWLSIMD> simd;
+};
+
+inline std::vector<VariantUnderTest> allVariantRows()
+{
+    return {{"TWLSSE41", 5, false, nullptr},
+            {"TWLAVX", 7, false, nullptr},
+            {"TWLAVXFMA", 7, true, nullptr},
+            {"TWLAVX2FMA", 8, true, nullptr},
+            {"TWLAVX512F", 9, true, nullptr}};
+}
+
+inline bool cpuRuns(const VariantUnderTest& v)
+{
+    return TWLCPUDetect::instrset_detect() >= v.level && (!v.fma || TWLCPUDetect::hasFMA3());
+}
+
+inline std::vector<VariantUnderTest> variantsUnderTest()
+{
+    std::vector<VariantUnderTest> result;
+    for (VariantUnderTest v : allVariantRows())
+    {
+        if (!cpuRuns(v))
+            continue;
+        v.simd.reset(GetSIMDFor(v.level, v.fma));
+        const bool isSSE41 = typeid(*v.simd) == typeid(TWLSSE41);
+        if (isSSE41 != (v.name == "TWLSSE41"))
+            continue; // no kernels of its own yet
+        result.push_back(v);
+    }
+    return result;
+}
+
+inline std::string variantTestName(const VariantUnderTest& v)
+{
+    return v.name;
+}
+
+inline void PrintTo(const VariantUnderTest& v, std::ostream* os)
+{
+    *os << v.name;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "vector/TWLVectorTypes.h"
+
+// The kernel interface. One immutable, stateless object of one of its final
+// variants (TWLSSE41, TWLAVX, TWLAVXFMA, TWLAVX2FMA, TWLAVX512F) is chosen per
+// process from the CPU (see TWLSIMDSelect.h) and every vector operation of the
+// library runs through it.
+//
+// Conventions shared by every operation:
+// - operands in the order of the operation's formula (arrays and scalars
+//   alike), then the outputs, then the count n, then a flag;
+// - nothing outside elements 0..n-1 is read or written, n = 0 touches nothing;
+// - no allocation, lock, system call or argument check: sizes, non-null
+//   pointers, n < 2^31 and the aliasing rules are the caller's contract;
+// - results never depend on the alignment of the arrays;
+// - arithmetic follows the calling thread's MXCSR (rounding, DAZ, FTZ).
+//
+// The declaration order is the slot order of the interface and is shared by
+// every variant: keep it.
+class TWLSIMD
+{
+public:
+    virtual uint32_t getAlignment() const = 0;
+    virtual bool getIsAligned(const float* p) const = 0;
+    virtual bool getIsAligned(const double* p) const = 0;
+    virtual uint32_t getNumParallel(const float* tag) const = 0;
+    virtual uint32_t getNumParallel(const double* tag) const = 0;
+
+    virtual void svDiv(float s, const float* in, float* out, unsigned int n) const = 0;
+    virtual void svDiv(double s, const double* in, double* out, unsigned int n) const = 0;
+    virtual void vAbs(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vAbs(const double* in, double* out, unsigned int n) const = 0;
+    virtual void vAdd(const float* a, float* io, unsigned int n) const = 0;
+    virtual void vAdd(const double* a, double* io, unsigned int n) const = 0;
+    virtual void vAdd(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vAdd(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vAddMul(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
+    virtual void vAddMul(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+
+    virtual void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned int n) const = 0;
+    virtual void vCrossfade(const double* a, const double* b, const double* x, double* out, unsigned int n) const = 0;
+    virtual void vDiv(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vDiv(const double* a, const double* b, double* out, unsigned int n) const = 0;
+
+    virtual int64_t getDAZFTZMask() const = 0;
+    virtual int64_t getCSR() const = 0;
+    virtual void setCSR(int64_t csr) const = 0;
+    virtual void setDAZFTZ(bool on) const = 0;
+
+    virtual void vClr(float* out, unsigned int n) const = 0;
+    virtual void vClr(double* out, unsigned int n) const = 0;
+
+    virtual void vFill(float* out, float value, unsigned int n) const = 0;
+    virtual void vFill(double* out, double value, unsigned int n) const = 0;
+
+    virtual void vMul(const float* a, float* io, unsigned int n) const = 0;
+    virtual void vMul(const double* a, double* io, unsigned int n) const = 0;
+    virtual void vMul(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vMul(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vMul(const int* a, const float* b, int* out, unsigned int n) const = 0;
+    virtual void vMul(const int* a, const double* b, int* out, unsigned int n) const = 0;
+    virtual void vMulAdd(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
+    virtual void vMulAdd(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+    virtual void vMulMul(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
+    virtual void vMulMul(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+    virtual void vMulMulAdd(const float* a, const float* b, const float* c, const float* d, float* out,
+                            unsigned int n) const = 0;
+    virtual void vMulMulAdd(const double* a, const double* b, const double* c, const double* d, double* out,
+                            unsigned int n) const = 0;
+    virtual void vMulMulSub(const float* a, const float* b, const float* c, const float* d, float* out,
+                            unsigned int n) const = 0;
+    virtual void vMulMulSub(const double* a, const double* b, const double* c, const double* d, double* out,
+                            unsigned int n) const = 0;
+    virtual void vMulSub(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
+    virtual void vMulSub(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+    virtual void vNeg(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vNeg(const double* in, double* out, unsigned int n) const = 0;
+
+    virtual void vRec(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vRec(const double* in, double* out, unsigned int n) const = 0;
+    virtual void vsDiv(const float* in, float s, float* out, unsigned int n) const = 0;
+    virtual void vsDiv(const double* in, double s, double* out, unsigned int n) const = 0;
+
+    virtual void vSub(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vSub(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vsAdd(const float* in, float s, float* out, unsigned int n) const = 0;
+    virtual void vsAdd(const double* in, double s, double* out, unsigned int n) const = 0;
+    virtual void vsAdd(const int* in, int s, int* out, unsigned int n) const = 0;
+    virtual void vsMul(const float* in, float s, float* out, unsigned int n) const = 0;
+    virtual void vsMul(const double* in, double s, double* out, unsigned int n) const = 0;
+    virtual void vsMul(const int* in, int s, int* out, unsigned int n) const = 0;
+    virtual void vsMulAdd(const float* a, float s, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vsMulAdd(const double* a, double s, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vsMulsAdd(const float* a, float s1, float s2, float* out, unsigned int n) const = 0;
+    virtual void vsMulsAdd(const double* a, double s1, double s2, double* out, unsigned int n) const = 0;
+    virtual void vsMulsMulAdd(const float* a, float s1, const float* b, float s2, float* out,
+                              unsigned int n) const = 0;
+    virtual void vsMulsMulAdd(const double* a, double s1, const double* b, double s2, double* out,
+                              unsigned int n) const = 0;
+    virtual void vSubMul(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
+    virtual void vSubMul(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+    virtual void vSubsMul(const float* a, const float* b, float s, float* out, unsigned int n) const = 0;
+    virtual void vSubsMul(const double* a, const double* b, double s, double* out, unsigned int n) const = 0;
+    virtual void vSq(float* io, unsigned int n) const = 0;
+    virtual void vSq(double* io, unsigned int n) const = 0;
+    virtual void vSq(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vSq(const double* in, double* out, unsigned int n) const = 0;
+    virtual void vSwap(float* a, float* b, unsigned int n) const = 0;
+    virtual void vSwap(double* a, double* b, unsigned int n) const = 0;
+
+    virtual ~TWLSIMD() {}
+};

@@ -1,0 +1,101 @@
+#include "vector/TWLSIMDSelect.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "vector/TWLCPUDetect.h"
+#include "vector/kernels/TWLSSE41.h"
+
+TWLVariant TWLChooseVariant(int level, bool fma)
+{
+    if (level >= 9 && fma)
+        return TWLVariant::AVX512F;
+    if (level >= 8)
+        return fma ? TWLVariant::AVX2FMA : TWLVariant::AVX;
+    if (level == 7)
+        return fma ? TWLVariant::AVXFMA : TWLVariant::AVX;
+    if (level >= 5)
+        return TWLVariant::SSE41;
+    return TWLVariant::None;
+}
+
+const char* TWLVariantName(TWLVariant variant)
+{
+    switch (variant)
+    {
+    case TWLVariant::SSE41: return "TWLSSE41";
+    case TWLVariant::AVX: return "TWLAVX";
+    case TWLVariant::AVXFMA: return "TWLAVXFMA";
+    case TWLVariant::AVX2FMA: return "TWLAVX2FMA";
+    case TWLVariant::AVX512F: return "TWLAVX512F";
+    case TWLVariant::None: break;
+    }
+    return "none";
+}
+
+TWLSIMD* GetSIMDFor(int level, bool fma)
+{
+    switch (TWLChooseVariant(level, fma))
+    {
+    case TWLVariant::SSE41:
+        return new TWLSSE41;
+    // The wider variants have no kernels yet: their levels run TWLSSE41.
+    case TWLVariant::AVX:
+    case TWLVariant::AVXFMA:
+    case TWLVariant::AVX2FMA:
+    case TWLVariant::AVX512F:
+        return new TWLSSE41;
+    case TWLVariant::None:
+        break;
+    }
+    return nullptr;
+}
+
+TWLSIMDHolder::TWLSIMDHolder()
+{
+    const int level = TWLCPUDetect::instrset_detect();
+    variant = GetSIMDFor(level, TWLCPUDetect::hasFMA3());
+    if (variant == nullptr)
+    {
+        // There is no kernel below SSE4.1, and a null variant would only crash
+        // later at a random call: refuse to run at all.
+        std::fputs("Tarnwell vector library: this processor lacks SSE4.1, which is required\n", stderr);
+        std::abort();
+    }
+}
+
+TWLSIMDHolder::~TWLSIMDHolder()
+{
+    delete variant;
+}
+
+// Constructed before any ordinary static object, so that nothing initialised
+// at load can find it empty.
+TWLSIMDHolder vTWL_simd __attribute__((init_priority(101)));
+
+bool vTWL_vSSETestInit(int32_t level, bool fma)
+{
+    if (TWLCPUDetect::instrset_detect() < level)
+        return false;
+    if (fma && !TWLCPUDetect::hasFMA3())
+        return false;
+    std::unique_ptr<TWLSIMD> replacement(GetSIMDFor(level, fma));
+    if (!replacement)
+        return false; // below level 5: keep the current variant rather than none
+    delete vTWL_simd.variant;
+    vTWL_simd.variant = replacement.release();
+    return true;
+}
+
+bool vTWL_wrapperReset()
+{
+    return vTWL_vSSETestInit(TWLCPUDetect::instrset_detect(), TWLCPUDetect::hasFMA3());
+}
+
+void vTWL_vInit() {}
+
+uint32_t vTWL_alignment()
+{
+    return vTWL_simd->getAlignment();
+}

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <climits>
+#include <cstring>
+
+#include "vector/kernels/shared/KernelShape.h"
+
+// Element-wise kernels, written once over the lane traits L of a variant.
+// The second template argument of map is the block width in vectors.
+
+TWL_KERNELS_BEGIN
+
+namespace elementwise
+{
+
+template <class L, typename T = typename L::T>
+inline void svDiv(T s, const T* in, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, 1>([=](auto x) { return O::div(sv.of(x), x); }, out, n, in);
+}
+
+template <class L, typename T = typename L::T>
+inline void vAbs(const T* in, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x) { return Ops<L>::abs(x); }, out, n, in);
+}
+
+template <class L, typename T = typename L::T>
+inline void vAdd(const T* a, const T* b, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x, auto y) { return Ops<L>::add(x, y); }, out, n, a, b);
+}
+
+template <class L, typename T = typename L::T>
+inline void vAddMul(const T* a, const T* b, const T* c, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    map<L, 1>([](auto x, auto y, auto z) { return O::mul(O::add(x, y), z); }, out, n, a, b, c);
+}
+
+// A mix of a and b weighted by x. The block loop and the remainder evaluate
+// the mix in different orders, so an element's last bit depends on whether
+// its index falls in a whole block: ((a x) + b) - (b x) in blocks of two
+// vectors, ((a x) - (x b)) + b after them.
+template <class L, typename T = typename L::T>
+inline void vCrossfade(const T* a, const T* b, const T* x, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    mapWith<L, 2>([](auto av, auto bv, auto xv) { return O::sub(O::mulAdd(av, xv, bv), O::mul(bv, xv)); },
+                  [](T as, T bs, T xs) { return O::add(O::mulSub(as, xs, O::mul(xs, bs)), bs); }, out, n, a, b, x);
+}
+
+template <class L, typename T = typename L::T>
+inline void vDiv(const T* a, const T* b, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x, auto y) { return Ops<L>::div(x, y); }, out, n, a, b);
+}
+
+template <typename T>
+inline void vClr(T* out, unsigned int n)
+{
+    if (n > 0)
+        std::memset(out, 0, sizeof(T) * n);
+}
+
+// Stores value's exact bit pattern (a NaN keeps its payload): the block loop
+// only stores the broadcast register, and the remainder copies the bits.
+template <class L, typename T = typename L::T>
+inline void vFill(T* out, T value, unsigned int n)
+{
+    const Scalar<L> sv(value);
+    mapWith<L, 1>([=]() { return sv.v; }, [=]() { return sv.t; }, out, n);
+}
+
+template <class L, typename T = typename L::T>
+inline void vMul(const T* a, const T* b, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x, auto y) { return Ops<L>::mul(x, y); }, out, n, a, b);
+}
+
+// Integer times T, truncated toward zero. A NaN product or one whose
+// truncation does not fit 32 bits gives INT_MIN, the x86 "integer indefinite"
+// value, so the scalar and the vector conversion agree.
+template <typename T>
+inline int truncateToInt(T p)
+{
+    if (p > T(-2147483649.0) && p < T(2147483648.0))
+        return static_cast<int>(p);
+    return INT_MIN;
+}
+
+template <typename T>
+inline void vMulInt(const int* a, const T* b, int* out, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] = truncateToInt(static_cast<T>(a[i]) * b[i]);
+}
+
+template <class L, int K, typename T = typename L::T>
+inline void vMulAdd(const T* a, const T* b, const T* c, T* out, unsigned int n)
+{
+    map<L, K>([](auto x, auto y, auto z) { return Ops<L>::mulAdd(x, y, z); }, out, n, a, b, c);
+}
+
+template <class L, typename T = typename L::T>
+inline void vMulMul(const T* a, const T* b, const T* c, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    map<L, 2>([](auto x, auto y, auto z) { return O::mul(O::mul(x, y), z); }, out, n, a, b, c);
+}
+
+template <class L, typename T = typename L::T>
+inline void vMulMulAdd(const T* a, const T* b, const T* c, const T* d, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    map<L, 1>([](auto w, auto x, auto y, auto z) { return O::mulAdd(w, x, O::mul(y, z)); }, out, n, a, b, c, d);
+}
+
+// Element loops: no block loop of their own.
+template <class L, typename T = typename L::T>
+inline void vMulMulSub(const T* a, const T* b, const T* c, const T* d, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] = O::mulSub(a[i], b[i], O::mul(c[i], d[i]));
+}
+
+template <class L, typename T = typename L::T>
+inline void vMulSub(const T* a, const T* b, const T* c, T* out, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+        out[i] = Ops<L>::mulSub(a[i], b[i], c[i]);
+}
+
+template <class L, typename T = typename L::T>
+inline void vNeg(const T* in, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x) { return Ops<L>::neg(x); }, out, n, in);
+}
+
+template <class L, typename T = typename L::T>
+inline void vRec(const T* in, T* out, unsigned int n)
+{
+    svDiv<L>(T(1), in, out, n);
+}
+
+// Divides by s; never multiplies by a reciprocal.
+template <class L, typename T = typename L::T>
+inline void vsDiv(const T* in, T s, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, 1>([=](auto x) { return O::div(x, sv.of(x)); }, out, n, in);
+}
+
+template <class L, typename T = typename L::T>
+inline void vSub(const T* a, const T* b, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x, auto y) { return Ops<L>::sub(x, y); }, out, n, a, b);
+}
+
+template <class L, int K, typename T = typename L::T>
+inline void vsAdd(const T* in, T s, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, K>([=](auto x) { return O::add(x, sv.of(x)); }, out, n, in);
+}
+
+template <class L, int K, typename T = typename L::T>
+inline void vsMul(const T* in, T s, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, K>([=](auto x) { return O::mul(x, sv.of(x)); }, out, n, in);
+}
+
+// Two's-complement integer forms: the low 32 bits of the sum or product.
+template <class IL>
+inline void vsAddInt(const int* in, int s, int* out, unsigned int n)
+{
+    const auto sv = IL::set1(s);
+    mapWith<IL, 4>([=](auto x) { return IL::add(x, sv); },
+                   [=](int x) { return static_cast<int>(static_cast<uint32_t>(x) + static_cast<uint32_t>(s)); },
+                   out, n, in);
+}
+
+template <class IL>
+inline void vsMulInt(const int* in, int s, int* out, unsigned int n)
+{
+    const auto sv = IL::set1(s);
+    mapWith<IL, 4>([=](auto x) { return IL::mul(x, sv); },
+                   [=](int x) { return static_cast<int>(static_cast<uint32_t>(x) * static_cast<uint32_t>(s)); },
+                   out, n, in);
+}
+
+template <class L, int K, typename T = typename L::T>
+inline void vsMulAdd(const T* a, T s, const T* b, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, K>([=](auto x, auto y) { return O::mulAdd(x, sv.of(x), y); }, out, n, a, b);
+}
+
+template <class L, typename T = typename L::T>
+inline void vsMulsAdd(const T* a, T s1, T s2, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> m(s1), c(s2);
+    map<L, 1>([=](auto x) { return O::mulAdd(x, m.of(x), c.of(x)); }, out, n, a);
+}
+
+template <class L, typename T = typename L::T>
+inline void vsMulsMulAdd(const T* a, T s1, const T* b, T s2, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> m1(s1), m2(s2);
+    map<L, 1>([=](auto x, auto y) { return O::mulAdd(x, m1.of(x), O::mul(y, m2.of(y))); }, out, n, a, b);
+}
+
+template <class L, typename T = typename L::T>
+inline void vSubMul(const T* a, const T* b, const T* c, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    map<L, 2>([](auto x, auto y, auto z) { return O::mul(O::sub(x, y), z); }, out, n, a, b, c);
+}
+
+template <class L, typename T = typename L::T>
+inline void vSubsMul(const T* a, const T* b, T s, T* out, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> sv(s);
+    map<L, 1>([=](auto x, auto y) { return O::mul(O::sub(x, y), sv.of(x)); }, out, n, a, b);
+}
+
+template <class L, typename T = typename L::T>
+inline void vSq(const T* in, T* out, unsigned int n)
+{
+    map<L, 1>([](auto x) { return Ops<L>::mul(x, x); }, out, n, in);
+}
+
+// Exchanges one pair at a time in increasing order, which also defines the
+// result for overlapping arrays.
+template <typename T>
+inline void vSwap(T* a, T* b, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        const T t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
+}
+
+} // namespace elementwise
+
+TWL_KERNELS_END
