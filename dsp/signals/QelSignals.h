@@ -78,6 +78,9 @@ struct SlotNode
     int32_t emitDepth = 0;
     // Disconnected during an emission; unlinked once the outermost emission ends.
     bool removed = false;
+    // Head only: the signal was destroyed during an emission; the outermost
+    // emission frees the ring when it ends.
+    bool orphaned = false;
 };
 
 template <typename Signature>
@@ -179,11 +182,25 @@ protected:
     {
         if (ring == nullptr)
             return;
-        while (ring->next != ring)
-            unlinkNode(ring->next);
+        if (ring->emitDepth > 0)
+        {
+            // A slot destroyed the signal that is calling it: later slots are
+            // skipped and the emission frees the ring once it has stepped off it.
+            ring->orphaned = true;
+            for (Node* node = ring->next; node != ring; node = node->next)
+                node->removed = true;
+            return;
+        }
+        freeRing(ring);
+    }
+
+    static void freeRing(Node* head)
+    {
+        while (head->next != head)
+            unlinkNode(head->next);
         // The head starts at 2 so that unlinking ordinary nodes never frees it.
-        releaseNode(ring);
-        releaseNode(ring);
+        releaseNode(head);
+        releaseNode(head);
     }
 
     Node* headNode()
@@ -231,6 +248,8 @@ private:
                     unlinkNode(node);
                 node = next;
             }
+            if (head->orphaned)
+                freeRing(head);
         }
 
     private:

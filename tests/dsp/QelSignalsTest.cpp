@@ -71,6 +71,13 @@ TEST(QelSignals, ByValueArgumentIsFreshForEverySlot)
     signal.connect(&Receiver::mutateCopy, &b);
     signal.emit("hello");
     EXPECT_EQ(log, (Log{"a:hello", "b:hello"}));
+
+    log.clear();
+    QelSignals::Signal<void(const std::string&, bool)> byReference;
+    byReference.connect(&Receiver::mutateCopy, &a);
+    byReference.connect(&Receiver::flagOnly, &b, std::placeholders::_2);
+    byReference.emit("name", false);
+    EXPECT_EQ(log, (Log{"a:name", "b:false"}));
 }
 
 TEST(QelSignals, EmittingWithoutConnectionsDoesNothing)
@@ -214,6 +221,20 @@ TEST(QelSignals, NestedEmissionWithDisconnectsUnwindsSafely)
     log.clear();
     signal.emit();
     EXPECT_EQ(log, (Log{"outer"}));
+}
+
+// A button's signal relays into its owner's close request, and the slot of the
+// close request destroys the owner together with the signal being emitted.
+TEST(QelSignals, SlotThatDestroysTheEmittingSignalEndsTheEmission)
+{
+    Log log;
+    auto signal = std::make_unique<QelSignals::Signal<void(unsigned)>>();
+    Receiver closer(log, "closer"), after(log, "after");
+    signal->connect(&Receiver::act, &closer);
+    signal->connect(&Receiver::withValue, &after);
+    closer.onCall = [&] { signal.reset(); };
+    signal->emit(1);
+    EXPECT_EQ(log, (Log{"closer"}));
 }
 
 TEST(QelSignals, ThrowingSlotStopsThatEmissionOnly)
