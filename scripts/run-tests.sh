@@ -11,7 +11,6 @@ export CCACHE_SLOPPINESS=time_macros
 build=${TWL_BUILD_DIR:-build-tests}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON -DTWL_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
 
 # Sanitizer passes over the tests that exercise memory and threads. Only those
 # targets are built (a sanitized build of everything does not fit a 2-core CI
@@ -45,3 +44,6 @@ launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests
+
+# The full suite last, so that its summary closes the output.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
