@@ -221,8 +221,8 @@ void expectAtEveryPosition(const char* what, T x, T expected, const std::functio
         std::vector<T> in(n, T(0.125)), out(n, T(7));
         in[p] = x;
         run(in.data(), out.data(), n);
-        EXPECT_TRUE(sameBits(out[p], expected))
-            << what << "(" << bitsText(x) << ") at " << p << ": " << bitsText(out[p]) << ", expected " << bitsText(expected);
+        EXPECT_TRUE(sameBits(out[p], expected)) << what << "(" << bitsText(x) << ") at " << p << ": "
+                                                << bitsText(out[p]) << ", expected " << bitsText(expected);
     }
 }
 
@@ -238,7 +238,9 @@ void checkEdgeCases(const TWLSIMD& k)
         T x;
         T expected;
     };
-    auto clip = [&](T lo, T hi) { return [&k, lo, hi](const T* in, T* out, unsigned n) { k.vClip(in, lo, hi, out, n); }; };
+    auto clip = [&](T lo, T hi) {
+        return [&k, lo, hi](const T* in, T* out, unsigned n) { k.vClip(in, lo, hi, out, n); };
+    };
     auto withB = [&](T b, bool mag) {
         return [&k, b, mag](const T* a, T* out, unsigned n) {
             const std::vector<T> bs(n, b);

@@ -46,7 +46,8 @@ template <typename T>
 C<T> splitBlockMulAdd(C<T> a, C<T> b, C<T> acc, bool fused)
 {
     if (fused)
-        return {std::fma(a.re, b.re, std::fma(-a.im, b.im, acc.re)), std::fma(a.re, b.im, std::fma(a.im, b.re, acc.im))};
+        return {std::fma(a.re, b.re, std::fma(-a.im, b.im, acc.re)),
+                std::fma(a.re, b.im, std::fma(a.im, b.re, acc.im))};
     return {a.re * b.re + (acc.re - a.im * b.im), a.re * b.im + (a.im * b.re + acc.im)};
 }
 
@@ -189,7 +190,8 @@ protected:
 
             k.zvMulAdd(x[0], x[1], x[2], x[3], x[oRe], x[oIm], n);
             EXPECT_TRUE(matches(mulAdd, x[oRe], x[oIm], n)) << "zvMulAdd split arrays";
-            EXPECT_TRUE(arraysMatch(guardRe.data(), x[oRe] + n, kGuard) && arraysMatch(guardIm.data(), x[oIm] + n, kGuard))
+            EXPECT_TRUE(arraysMatch(guardRe.data(), x[oRe] + n, kGuard) &&
+                        arraysMatch(guardIm.data(), x[oIm] + n, kGuard))
                 << "wrote past n-1";
         }
     }
