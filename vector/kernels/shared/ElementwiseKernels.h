@@ -50,7 +50,7 @@ template <class L, typename T = typename L::T>
 inline void vCrossfade(const T* a, const T* b, const T* x, T* out, unsigned int n)
 {
     using O = Ops<L>;
-    mapWith<L, 2>([](auto av, auto bv, auto xv) { return O::negMulAdd(bv, xv, O::mulAdd(av, xv, bv)); },
+    mapWith<L, 2>([](auto av, auto bv, auto xv) { return O::nmulAdd(bv, xv, O::mulAdd(av, xv, bv)); },
                   [](T as, T bs, T xs) { return O::add(O::mulSub(as, xs, O::mul(xs, bs)), bs); }, out, n, a, b, x);
 }
 

@@ -63,22 +63,6 @@ struct Ops
             return a * b - c;
     }
 
-    // c - a * b.
-    static V negMulAdd(V a, V b, V c)
-    {
-        if constexpr (L::FMA)
-            return L::fnmadd(a, b, c);
-        else
-            return sub(c, mul(a, b));
-    }
-    static T negMulAdd(T a, T b, T c)
-    {
-        if constexpr (L::FMA)
-            return std::fma(-a, b, c);
-        else
-            return c - a * b;
-    }
-
     // Sign-bit operations: bit moves, unaffected by DAZ and FTZ.
     static V abs(V a) { return L::andNot(L::set1(T(-0.0)), a); }
     static V neg(V a) { return L::bitXor(L::set1(T(-0.0)), a); }
