@@ -4,7 +4,9 @@
 
 #include "vector/kernels/TWLKernelControl.h"
 #include "vector/kernels/shared/ElementwiseKernels.h"
+#include "vector/kernels/shared/FilterKernels.h"
 #include "vector/kernels/shared/Lanes128.h"
+#include "vector/kernels/shared/TableKernels.h"
 
 namespace
 {
@@ -25,7 +27,12 @@ constexpr int kVsMulBlockF = 4;
 constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
+
+// Table kernels: blocks of 16 floats / 8 doubles.
+constexpr int kTableBlockF = 4;
+constexpr int kTableBlockD = 4;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"
 #include "vector/kernels/shared/ElementwiseMembers.inc"
+#include "vector/kernels/shared/FilterMembers.inc"

@@ -63,6 +63,23 @@ struct Ops
             return a * b - c;
     }
 
+    // c - a * b, the negated product added: fused in the variants with
+    // fused multiply-add.
+    static V nmulAdd(V a, V b, V c)
+    {
+        if constexpr (L::FMA)
+            return L::fnmadd(a, b, c);
+        else
+            return sub(c, mul(a, b));
+    }
+    static T nmulAdd(T a, T b, T c)
+    {
+        if constexpr (L::FMA)
+            return std::fma(-a, b, c);
+        else
+            return c - a * b;
+    }
+
     // Sign-bit operations: bit moves, unaffected by DAZ and FTZ.
     static V abs(V a) { return L::andNot(L::set1(T(-0.0)), a); }
     static V neg(V a) { return L::bitXor(L::set1(T(-0.0)), a); }

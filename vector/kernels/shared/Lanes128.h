@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <immintrin.h>
 
 #include "vector/kernels/shared/KernelNamespace.h"
@@ -34,6 +36,44 @@ struct Lanes128<float>
     static V div(V a, V b) { return _mm_div_ps(a, b); }
     static V andNot(V mask, V a) { return _mm_andnot_ps(mask, a); }
     static V bitXor(V a, V b) { return _mm_xor_ps(a, b); }
+
+    // x86 minimum and maximum: the second operand when either is NaN or both
+    // are zeros, so min(q, hi) and max(q, 0) map a NaN q to hi and 0.
+    static V min(V a, V b) { return _mm_min_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V truncate(V a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    // All-ones lanes where the comparison holds (false for NaN).
+    static V cmpEq(V a, V b) { return _mm_cmpeq_ps(a, b); }
+    // Lanes of b where mask is set, else of a.
+    static V blend(V a, V b, V mask) { return _mm_blendv_ps(a, b, mask); }
+    static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
+    // Lanes p[0], p[stride], p[2 stride], ...: any stride, negative included.
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm_setr_ps(p[0], p[s], p[2 * s], p[3 * s]);
+    }
+    // Pairwise sum of the lanes: (l0 + l1) + (l2 + l3).
+    static T hsum(V a)
+    {
+        const V pairs = _mm_hadd_ps(a, a);
+        return _mm_cvtss_f32(_mm_hadd_ps(pairs, pairs));
+    }
+
+    // Table indices, one 32-bit integer per lane. A NaN or a value outside the
+    // 32-bit range converts to INT_MIN.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm_cvttps_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    // t[i] for each lane's index: one scalar load per lane (no gather here).
+    static V gather(const T* t, I i)
+    {
+        return _mm_setr_ps(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                           t[_mm_extract_epi32(i, 3)]);
+    }
 };
 
 template <>
@@ -57,6 +97,24 @@ struct Lanes128<double>
     static V div(V a, V b) { return _mm_div_pd(a, b); }
     static V andNot(V mask, V a) { return _mm_andnot_pd(mask, a); }
     static V bitXor(V a, V b) { return _mm_xor_pd(a, b); }
+
+    static V min(V a, V b) { return _mm_min_pd(a, b); }
+    static V max(V a, V b) { return _mm_max_pd(a, b); }
+    static V truncate(V a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static V cmpEq(V a, V b) { return _mm_cmpeq_pd(a, b); }
+    static V blend(V a, V b, V mask) { return _mm_blendv_pd(a, b, mask); }
+    static V reverse(V a) { return _mm_shuffle_pd(a, a, 1); }
+    static V loadStrided(const T* p, int stride) { return _mm_setr_pd(p[0], p[stride]); }
+    static T hsum(V a) { return _mm_cvtsd_f64(_mm_hadd_pd(a, a)); }
+
+    // Indices in the low two 32-bit lanes.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm_cvttpd_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)]); }
 };
 
 // 32-bit integer lanes in 128-bit vectors (SSE4.1 brings the low multiply).
