@@ -141,6 +141,9 @@ std::vector<T> positions(size_t count, unsigned len, Kernel k, uint32_t seed)
                                T(0.5), T(-0.5), T(1), T(2.5), hi - T(0.5)};
     if (k != Kernel::InterpQuad)
         specials.insert(specials.end(), {hi, hi + 1, L::infinity(), T(1e30), std::nextafter(hi, T(0))});
+    else
+        specials.erase(std::remove_if(specials.begin(), specials.end(), [&](T p) { return p >= hi; }),
+                       specials.end());
     const T top = k == Kernel::InterpQuad ? std::nextafter(hi, T(0)) : hi + 2;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<T> uniform(T(-2), top);
