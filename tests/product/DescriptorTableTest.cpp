@@ -312,9 +312,17 @@ TEST(DescriptorTable, ScaleMarksAndEntryValues)
         }
     const auto& marks = paramDescriptors[RateMultiplier].scaleMarks;
     ASSERT_EQ(marks.size(), 8u);
-    EXPECT_EQ(marks[2], (ParamDescriptor::ScaleMark{1, 36.714287f, 52.714287f}));
-    EXPECT_EQ(marks[3], (ParamDescriptor::ScaleMark{2, 56.42857f, 72.42857f}));
-    EXPECT_EQ(marks[7], (ParamDescriptor::ScaleMark{6, 135.28572f, 151.28572f}));
+    const std::vector<ParamDescriptor::ScaleMark> expected{
+        {0, 17, 33},
+        {7, 155, 171},
+        {1, 36.714287f, 52.714287f},
+        {2, 56.42857f, 72.42857f},
+        {3, 76.14286f, 92.14286f},
+        {4, 95.85714f, 111.85714f},
+        {5, 115.57143f, 131.57143f},
+        {6, 135.28572f, 151.28572f},
+    };
+    EXPECT_EQ(marks, expected);
     EXPECT_EQ(paramDescriptors[Wave].scaleMarks[1], (ParamDescriptor::ScaleMark{50, 109.5f, 125.5f}));
     EXPECT_EQ(paramDescriptors[RateMultiplier].entryValues,
               (std::vector<float>{0.25f, 0.5f, 1, 2, 4, 8, 16, 32}));

@@ -82,7 +82,8 @@ TEST(ParamGrid, StepsFollowTheRowExceptWhereRateAndDepthRefine)
 
 // Values from pasted settings or preset files may be anything: not a number
 // gives the minimum and a value beyond the range the nearer bound, with no
-// out-of-range integer conversion on the way (checked by the sanitizer build).
+// out-of-range integer conversion on the way (a float-cast-overflow sanitizer
+// build reports one).
 TEST(ParamGrid, NotANumberAndHugeValuesClampToTheRange)
 {
     const float inf = std::numeric_limits<float>::infinity();
