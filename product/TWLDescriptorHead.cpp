@@ -50,7 +50,7 @@ void fillDescriptorHead(ParamDescriptor& d, int32_t index)
     d.minValue = spec.minValue;
     d.maxValue = spec.maxValue;
     d.horizontal = row.horizontal;
-    // Same three rationals as the spec row, in the order standard, fine, coarse.
+    // Same three rationals as the ParamSpec row, in the order standard, fine, coarse.
     d.steps = {spec.steps[4], spec.steps[5], spec.steps[0], spec.steps[1], spec.steps[2], spec.steps[3]};
     d.name = row.name;
     d.key = row.key;

@@ -34,7 +34,7 @@ enum ParamIndex : int32_t
 
 constexpr int32_t numParams = 23;
 
-// Numeric specification of one parameter, all the DSP side needs.
+// Numeric record of one parameter: all that the DSP side needs.
 // Step rationals are integer numerator/denominator pairs so that a grid point
 // is an exact multiple of the numerator divided by the denominator.
 struct ParamSpec

@@ -34,7 +34,7 @@ TEST(DescriptorTable, HeadsFollowIndexOrderAndAgreeWithTheSpecRows)
         EXPECT_EQ(d.maxValue, s.maxValue) << d.key;
         EXPECT_EQ(paramMinValues[size_t(i)], s.minValue) << d.key;
         EXPECT_EQ(paramMaxValues[size_t(i)], s.maxValue) << d.key;
-        // Standard, fine, coarse here; fine, coarse, standard in the spec row.
+        // Standard, fine, coarse here; fine, coarse, standard in the ParamSpec row.
         const std::array<int32_t, 6> reordered{s.steps[4], s.steps[5], s.steps[0], s.steps[1], s.steps[2], s.steps[3]};
         EXPECT_EQ(d.steps, reordered) << d.key;
         EXPECT_EQ(s.rangeDivisor, -1.0f);
