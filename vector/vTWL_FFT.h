@@ -77,8 +77,10 @@ public:
 
     uint32_t log2N = 0;
     uint32_t length = 0;
-    // (N & ~1) + 2 elements each. Real states: the transforms' scratch for the
-    // packed spectrum; it also holds N/2 + 1 interleaved bins in `re`.
+    // (N & ~1) + 2 elements each. Real states: `re` holds the N/2 + 1
+    // interleaved bins X[0..N/2] during a transform; the one-argument
+    // Fwd_RtoC::execute leaves the packed 2X in both arrays. Complex states:
+    // not used by the transforms.
     TWLSplitComplex<T> workBuffer{nullptr, nullptr};
     // 4 x min(N, 16384) elements each: scratch for code that works on the state.
     TWLSplitComplex<T> tempBuffer{nullptr, nullptr};
