@@ -9,4 +9,7 @@ void vAdd(const float* a, const float* b, float* out, unsigned n);
 void vsMul(const float* in, float s, float* out, unsigned n);
 void vsMulAdd(const float* a, float s, const float* b, float* out, unsigned n);
 void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned n);
+float sumSq(const float* in, unsigned n);
+float dotProduct(const float* a, const float* b, unsigned n);
+float mean(const float* in, unsigned n);
 } // namespace ScalarLoops

@@ -47,24 +47,6 @@ uint32_t toSampleCount(T x)
     return static_cast<uint32_t>(x);
 }
 
-// The cubic with the coefficient order and summation of the polynomial
-// kernel: constant first, each power one more multiplication by x.
-template <typename T>
-void evaluateCubic(T* io, T a, T b, T c, T d, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const T x = io[i];
-        T s = d;
-        T p = x;
-        s = s + p * c;
-        p = p * x;
-        s = s + p * b;
-        p = p * x;
-        s = s + p * a;
-        io[i] = s;
-    }
-}
 } // namespace
 
 template <typename T>
@@ -210,7 +192,8 @@ T TWLEasingFloat<T>::process(unsigned n)
             vTWL_simd->vFill(out + r, T(1), n - r);
             rampPosition = rampLength;
         }
-        evaluateCubic(out, a, b, c, d, n);
+        const T cubic[4] = {a, b, c, d}; // highest power first
+        vTWL_simd->vPoly(out, cubic, 4, out, n);
 
         const bool hasLower = hasLowerBound || hasRampLowerBound;
         const bool hasUpper = hasUpperBound || hasRampUpperBound;

@@ -11,4 +11,39 @@ export CCACHE_SLOPPINESS=time_macros
 build=${TWL_BUILD_DIR:-build-tests}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON -DTWL_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$(nproc)"
+
+# Sanitizer passes over the tests that exercise memory and threads. Only those
+# targets are built (a sanitized build of everything does not fit a 2-core CI
+# budget), and their binaries are run directly: ctest would also list the tests
+# of targets that these build directories never build.
+sanitized_tests() {
+  local dir=$1 sanitizer=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON \
+    -DTWL_BUILD_BENCHMARKS=OFF -DTWL_SANITIZER="$sanitizer"
+  cmake --build "$dir" -j "$(nproc)" --target "$@"
+  local target binary
+  for target in "$@"; do
+    binary=$(find "$dir/tests" -type f -name "$target" -perm -u+x | head -n 1)
+    [ -n "$binary" ] || { echo "no binary for $target in $dir" >&2; exit 1; }
+    echo "== $sanitizer: $target"
+    "${launcher[@]}" "$binary" --gtest_brief=1
+  done
+}
+
+# ThreadSanitizer cannot map its shadow memory on kernels with wide address
+# randomisation; running the test process without it is harmless.
+launcher=()
+if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
+  launcher=(setarch "$(uname -m)" -R)
+fi
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+sanitized_tests build-tests-tsan thread twl_dsp_thread_tests
+
+launcher=()
+export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests
+
+# The full suite last, so that its summary closes the output.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -28,7 +28,12 @@ public:
     virtual bool getIsAligned(const double* p) const = 0;
     virtual uint32_t getNumParallel(const float* tag) const = 0;
     virtual uint32_t getNumParallel(const double* tag) const = 0;
-
+    virtual void mean(const float* in, float* out, unsigned int n) const = 0;
+    virtual void mean(const double* in, double* out, unsigned int n) const = 0;
+    virtual void meanSq(const float* in, float* out, unsigned int n) const = 0;
+    virtual void meanSq(const double* in, double* out, unsigned int n) const = 0;
+    virtual void sumSq(const float* in, float* out, unsigned int n) const = 0;
+    virtual void sumSq(const double* in, double* out, unsigned int n) const = 0;
     virtual void svDiv(float s, const float* in, float* out, unsigned int n) const = 0;
     virtual void svDiv(double s, const double* in, double* out, unsigned int n) const = 0;
     virtual void vAbs(const float* in, float* out, unsigned int n) const = 0;
@@ -39,23 +44,47 @@ public:
     virtual void vAdd(const double* a, const double* b, double* out, unsigned int n) const = 0;
     virtual void vAddMul(const float* a, const float* b, const float* c, float* out, unsigned int n) const = 0;
     virtual void vAddMul(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
+    virtual void vComplexToReal(const float* in, float* re, float* im, unsigned int n) const = 0;
+    virtual void vComplexToReal(const double* in, double* re, double* im, unsigned int n) const = 0;
+    virtual void vComplexToReal(const TWLComplex<float>* in, float* re, float* im, unsigned int n) const = 0;
+    virtual void vComplexToReal(const TWLComplex<double>* in, double* re, double* im, unsigned int n) const = 0;
 
+    virtual void vCopySign(const float* mag, const float* sgn, float* out, unsigned int n) const = 0;
+    virtual void vCopySign(const double* mag, const double* sgn, double* out, unsigned int n) const = 0;
     virtual void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned int n) const = 0;
     virtual void vCrossfade(const double* a, const double* b, const double* x, double* out, unsigned int n) const = 0;
     virtual void vDiv(const float* a, const float* b, float* out, unsigned int n) const = 0;
     virtual void vDiv(const double* a, const double* b, double* out, unsigned int n) const = 0;
-
+    virtual void dotProduct(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void dotProduct(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void dotProduct2(const float* a, const float* b, const float* c, float* out1, float* out2,
+                             unsigned int n) const = 0;
+    virtual void dotProduct2(const double* a, const double* b, const double* c, double* out1, double* out2,
+                             unsigned int n) const = 0;
     virtual int64_t getDAZFTZMask() const = 0;
     virtual int64_t getCSR() const = 0;
     virtual void setCSR(int64_t csr) const = 0;
     virtual void setDAZFTZ(bool on) const = 0;
-
+    virtual void vClip(const float* in, float lo, float hi, float* out, unsigned int n) const = 0;
+    virtual void vClip(const double* in, double lo, double hi, double* out, unsigned int n) const = 0;
     virtual void vClr(float* out, unsigned int n) const = 0;
     virtual void vClr(double* out, unsigned int n) const = 0;
 
     virtual void vFill(float* out, float value, unsigned int n) const = 0;
     virtual void vFill(double* out, double value, unsigned int n) const = 0;
+    virtual void vFloor(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vFloor(const double* in, double* out, unsigned int n) const = 0;
+    virtual void vFrac(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vFrac(const double* in, double* out, unsigned int n) const = 0;
 
+    virtual void vMax(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vMax(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vMaxMag(const float* a, const float* b, float* out, unsigned int n) const = 0;
+    virtual void vMaxMag(const double* a, const double* b, double* out, unsigned int n) const = 0;
+    virtual void vMidSide(const float* a, const float* b, float* mid, float* side, unsigned int n,
+                          bool halve) const = 0;
+    virtual void vMidSide(const double* a, const double* b, double* mid, double* side, unsigned int n,
+                          bool halve) const = 0;
     virtual void vMul(const float* a, float* io, unsigned int n) const = 0;
     virtual void vMul(const double* a, double* io, unsigned int n) const = 0;
     virtual void vMul(const float* a, const float* b, float* out, unsigned int n) const = 0;
@@ -78,12 +107,17 @@ public:
     virtual void vMulSub(const double* a, const double* b, const double* c, double* out, unsigned int n) const = 0;
     virtual void vNeg(const float* in, float* out, unsigned int n) const = 0;
     virtual void vNeg(const double* in, double* out, unsigned int n) const = 0;
-
+    virtual void vPoly(const float* in, const float* coeffs, unsigned int count, float* out, unsigned int n) const = 0;
+    virtual void vPoly(const double* in, const double* coeffs, unsigned int count, double* out,
+                       unsigned int n) const = 0;
     virtual void vRec(const float* in, float* out, unsigned int n) const = 0;
     virtual void vRec(const double* in, double* out, unsigned int n) const = 0;
     virtual void vsDiv(const float* in, float s, float* out, unsigned int n) const = 0;
     virtual void vsDiv(const double* in, double s, double* out, unsigned int n) const = 0;
-
+    virtual void vSignSplit(const float* in, float* pos, float* neg, unsigned int n, bool negate) const = 0;
+    virtual void vSignSplit(const double* in, double* pos, double* neg, unsigned int n, bool negate) const = 0;
+    virtual void vSortIndex(const float* values, int* idx, unsigned int n, bool ascending) const = 0;
+    virtual void vSortIndex(const double* values, int* idx, unsigned int n, bool ascending) const = 0;
     virtual void vSub(const float* a, const float* b, float* out, unsigned int n) const = 0;
     virtual void vSub(const double* a, const double* b, double* out, unsigned int n) const = 0;
     virtual void vsAdd(const float* in, float s, float* out, unsigned int n) const = 0;
@@ -110,6 +144,45 @@ public:
     virtual void vSq(const double* in, double* out, unsigned int n) const = 0;
     virtual void vSwap(float* a, float* b, unsigned int n) const = 0;
     virtual void vSwap(double* a, double* b, unsigned int n) const = 0;
+
+    virtual void vThreshold(const float* in, float t, float* out, unsigned int n) const = 0;
+    virtual void vThreshold(const double* in, double t, double* out, unsigned int n) const = 0;
+    virtual void vThreshSignedConst(const float* in, float t, float c, float* out, unsigned int n) const = 0;
+    virtual void vThreshSignedConst(const double* in, double t, double c, double* out, unsigned int n) const = 0;
+    virtual void vSignedThreshold(const float* in, float t, float* out, unsigned int n) const = 0;
+    virtual void vSignedThreshold(const double* in, double t, double* out, unsigned int n) const = 0;
+    virtual void vTri(const float* in, float amp, float freq, float* out, unsigned int n) const = 0;
+    virtual void vTri(const double* in, double amp, double freq, double* out, unsigned int n) const = 0;
+    virtual void vTriNorm(const float* in, float* out, unsigned int n) const = 0;
+    virtual void vTriNorm(const double* in, double* out, unsigned int n) const = 0;
+    virtual void zvAdd(const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe,
+                       float* outIm, unsigned int n) const = 0;
+    virtual void zvAdd(const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe,
+                       double* outIm, unsigned int n) const = 0;
+    virtual void zvMul(const TWLComplex<float>* a, const TWLComplex<float>* b, TWLComplex<float>* out,
+                       unsigned int n) const = 0;
+    virtual void zvMul(const TWLComplex<double>* a, const TWLComplex<double>* b, TWLComplex<double>* out,
+                       unsigned int n) const = 0;
+    virtual void zvMul(const TWLSplitComplex<float>* a, const TWLSplitComplex<float>* b,
+                       const TWLSplitComplex<float>* out, unsigned int n) const = 0;
+    virtual void zvMul(const TWLSplitComplex<double>* a, const TWLSplitComplex<double>* b,
+                       const TWLSplitComplex<double>* out, unsigned int n) const = 0;
+    virtual void zvMul(TWLSplitComplex<float>* io, const TWLSplitComplex<float>* b, unsigned int n) const = 0;
+    virtual void zvMul(TWLSplitComplex<double>* io, const TWLSplitComplex<double>* b, unsigned int n) const = 0;
+    virtual void zvMulAdd(const TWLComplex<float>* a, const TWLComplex<float>* b, TWLComplex<float>* acc,
+                          unsigned int n) const = 0;
+    virtual void zvMulAdd(const TWLComplex<double>* a, const TWLComplex<double>* b, TWLComplex<double>* acc,
+                          unsigned int n) const = 0;
+    virtual void zvMulAdd(const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe,
+                          float* accIm, unsigned int n) const = 0;
+    virtual void zvMulAdd(const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe,
+                          double* accIm, unsigned int n) const = 0;
+    virtual void zvMulAdd2(const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im, const float* hRe,
+                           const float* hIm, float* y1Re, float* y1Im, float* y2Re, float* y2Im,
+                           unsigned int n) const = 0;
+    virtual void zvMulAdd2(const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im,
+                           const double* hRe, const double* hIm, double* y1Re, double* y1Im, double* y2Re, double* y2Im,
+                           unsigned int n) const = 0;
 
     virtual ~TWLSIMD() {}
 };

@@ -71,7 +71,9 @@ std::vector<Case<T>> cases()
         {"vCrossfade", 3, [](S k, P in, T, T, T* o, unsigned n) { k.vCrossfade(in[0], in[1], in[2], o, n); },
          [](const T* x, T, T, bool fused, bool inBlock) {
              const T a = x[0], b = x[1], w = x[2];
-             return inBlock ? mulAdd(a, w, b, fused) - b * w : mulSub(a, w, w * b, fused) + b;
+             if (inBlock)
+                 return fused ? std::fma(-b, w, std::fma(a, w, b)) : (a * w + b) - b * w;
+             return mulSub(a, w, w * b, fused) + b;
          },
          2},
         {"vDiv", 2, [](S k, P in, T, T, T* o, unsigned n) { k.vDiv(in[0], in[1], o, n); },

@@ -3,8 +3,12 @@
 #include "vector/kernels/TWLSSE41.h"
 
 #include "vector/kernels/TWLKernelControl.h"
+#include "vector/kernels/shared/ComparisonKernels.h"
+#include "vector/kernels/shared/ComplexKernels.h"
 #include "vector/kernels/shared/ElementwiseKernels.h"
 #include "vector/kernels/shared/Lanes128.h"
+#include "vector/kernels/shared/ReductionKernels.h"
+#include "vector/kernels/shared/ShapeKernels.h"
 
 namespace
 {
@@ -25,7 +29,22 @@ constexpr int kVsMulBlockF = 4;
 constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
+
+// Vector accumulators of the reductions (one block = that many vectors):
+// sumSq 4, dot products 2 in float and 4 in double, so a block is 16 floats
+// or 8 doubles for sumSq and 8 elements for the dot products.
+constexpr int kSumSqAccumulators = 4;
+constexpr int kDotAccumulatorsF = 2;
+constexpr int kDotAccumulatorsD = 4;
+
+// Split-array zvMulAdd: blocks of 4 floats or 4 doubles.
+constexpr int kZvMulAddBlockF = 1;
+constexpr int kZvMulAddBlockD = 2;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"
 #include "vector/kernels/shared/ElementwiseMembers.inc"
+#include "vector/kernels/shared/ReductionMembers.inc"
+#include "vector/kernels/shared/ComparisonMembers.inc"
+#include "vector/kernels/shared/ShapeMembers.inc"
+#include "vector/kernels/shared/ComplexMembers.inc"

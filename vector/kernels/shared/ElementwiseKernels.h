@@ -43,12 +43,14 @@ inline void vAddMul(const T* a, const T* b, const T* c, T* out, unsigned int n)
 // A mix of a and b weighted by x. The block loop and the remainder evaluate
 // the mix in different orders, so an element's last bit depends on whether
 // its index falls in a whole block: ((a x) + b) - (b x) in blocks of two
-// vectors, ((a x) - (x b)) + b after them.
+// vectors, ((a x) - (x b)) + b after them. With fused multiply-add the block
+// fuses both products in two steps, the remainder only a x (x b is rounded
+// first).
 template <class L, typename T = typename L::T>
 inline void vCrossfade(const T* a, const T* b, const T* x, T* out, unsigned int n)
 {
     using O = Ops<L>;
-    mapWith<L, 2>([](auto av, auto bv, auto xv) { return O::sub(O::mulAdd(av, xv, bv), O::mul(bv, xv)); },
+    mapWith<L, 2>([](auto av, auto bv, auto xv) { return O::nmulAdd(bv, xv, O::mulAdd(av, xv, bv)); },
                   [](T as, T bs, T xs) { return O::add(O::mulSub(as, xs, O::mul(xs, bs)), bs); }, out, n, a, b, x);
 }
 

@@ -68,6 +68,53 @@ struct Ops
     static V neg(V a) { return L::bitXor(L::set1(T(-0.0)), a); }
     static T abs(T a) { return fromBits(toBits(a) & ~signBit()); }
     static T neg(T a) { return fromBits(toBits(a) ^ signBit()); }
+    // The bits of mag with the sign bit of sgn (a NaN sgn counts by its sign bit).
+    static V copySign(V mag, V sgn)
+    {
+        const V sign = L::set1(T(-0.0));
+        return L::bitOr(L::andNot(sign, mag), L::bitAnd(sign, sgn));
+    }
+    static T copySign(T mag, T sgn) { return fromBits((toBits(mag) & ~signBit()) | (toBits(sgn) & signBit())); }
+
+    // c - a * b, one rounding with fused multiply-add.
+    static V nmulAdd(V a, V b, V c)
+    {
+        if constexpr (L::FMA)
+            return L::fnmadd(a, b, c);
+        else
+            return sub(c, mul(a, b));
+    }
+    static T nmulAdd(T a, T b, T c)
+    {
+        if constexpr (L::FMA)
+            return std::fma(-a, b, c);
+        else
+            return c - a * b;
+    }
+    // a * b - c in even lanes, a * b + c in odd lanes (interleaved complex).
+    static V mulAddSub(V a, V b, V c)
+    {
+        if constexpr (L::FMA)
+            return L::fmaddsub(a, b, c);
+        else
+            return L::addSub(mul(a, b), c);
+    }
+
+    // Ordered comparisons: a NaN on either side makes them false, so these
+    // pick the second operand (or ifFalse) for NaNs; both zeros compare equal.
+    static V greaterOf(V a, V b) { return L::max(a, b); }
+    static V lesserOf(V a, V b) { return L::min(a, b); }
+    static T greaterOf(T a, T b) { return (a > b) ? a : b; }
+    static T lesserOf(T a, T b) { return (a < b) ? a : b; }
+    static V selectGe(V x, V t, V ifTrue, V ifFalse) { return L::select(L::cmpGe(x, t), ifTrue, ifFalse); }
+    static T selectGe(T x, T t, T ifTrue, T ifFalse) { return (x >= t) ? ifTrue : ifFalse; }
+
+    static V floor(V a) { return L::floor(a); }
+    static V trunc(V a) { return L::trunc(a); }
+    static V nearest(V a) { return L::nearest(a); }
+    static T floor(T a) { return L::floor(a); }
+    static T trunc(T a) { return L::trunc(a); }
+    static T nearest(T a) { return L::nearest(a); }
 
 private:
     using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;

@@ -34,6 +34,49 @@ struct Lanes128<float>
     static V div(V a, V b) { return _mm_div_ps(a, b); }
     static V andNot(V mask, V a) { return _mm_andnot_ps(mask, a); }
     static V bitXor(V a, V b) { return _mm_xor_ps(a, b); }
+    static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_ps(a, b); }
+
+    // Ordered comparisons: all-ones lanes where true, false with a NaN on either side.
+    static V cmpGe(V a, V b) { return _mm_cmpge_ps(a, b); }
+    // Lanes of ifTrue where the mask's sign bit is set, of ifFalse elsewhere.
+    static V select(V mask, V ifTrue, V ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
+    // Exactly (a > b) ? a : b and (a < b) ? a : b, lane by lane: a NaN on
+    // either side and two zeros of either sign give b.
+    static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V min(V a, V b) { return _mm_min_ps(a, b); }
+
+    // Roundings in a fixed direction whatever MXCSR's rounding mode; the
+    // scalar forms use the same instruction so that blocks and remainder agree
+    // under DAZ as well.
+    static V floor(V a) { return _mm_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    static V trunc(V a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static V nearest(V a) { return _mm_round_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    static T floor(T a) { return roundScalar<_MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC>(a); }
+    static T trunc(T a) { return roundScalar<_MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC>(a); }
+    static T nearest(T a) { return roundScalar<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(a); }
+
+    // Horizontal sum as an adjacent pairwise tree: (lane 2 + lane 3) + (lane 0 + lane 1).
+    static T hsum(V v)
+    {
+        const V pairs = _mm_add_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(_mm_add_ss(_mm_movehl_ps(pairs, pairs), pairs));
+    }
+
+    // Interleaved complex values, (re, im) in lanes (2j, 2j + 1).
+    static V dupEven(V a) { return _mm_moveldup_ps(a); }
+    static V dupOdd(V a) { return _mm_movehdup_ps(a); }
+    static V swapPairs(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
+    // a - b in even lanes, a + b in odd lanes.
+    static V addSub(V a, V b) { return _mm_addsub_ps(a, b); }
+
+private:
+    template <int Mode>
+    static T roundScalar(T a)
+    {
+        const V s = _mm_set_ss(a);
+        return _mm_cvtss_f32(_mm_round_ss(s, s, Mode));
+    }
 };
 
 template <>
@@ -57,6 +100,37 @@ struct Lanes128<double>
     static V div(V a, V b) { return _mm_div_pd(a, b); }
     static V andNot(V mask, V a) { return _mm_andnot_pd(mask, a); }
     static V bitXor(V a, V b) { return _mm_xor_pd(a, b); }
+    static V bitAnd(V a, V b) { return _mm_and_pd(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_pd(a, b); }
+
+    static V cmpGe(V a, V b) { return _mm_cmpge_pd(a, b); }
+    static V select(V mask, V ifTrue, V ifFalse) { return _mm_blendv_pd(ifFalse, ifTrue, mask); }
+    static V max(V a, V b) { return _mm_max_pd(a, b); }
+    static V min(V a, V b) { return _mm_min_pd(a, b); }
+
+    static V floor(V a) { return _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    static V trunc(V a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static V nearest(V a) { return _mm_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    static T floor(T a) { return roundScalar<_MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC>(a); }
+    static T trunc(T a) { return roundScalar<_MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC>(a); }
+    static T nearest(T a) { return roundScalar<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(a); }
+
+    // lane 0 + lane 1
+    static T hsum(V v) { return _mm_cvtsd_f64(_mm_add_sd(_mm_unpackhi_pd(v, v), v)); }
+
+    // One interleaved complex value per vector.
+    static V dupEven(V a) { return _mm_movedup_pd(a); }
+    static V dupOdd(V a) { return _mm_unpackhi_pd(a, a); }
+    static V swapPairs(V a) { return _mm_shuffle_pd(a, a, 1); }
+    static V addSub(V a, V b) { return _mm_addsub_pd(a, b); }
+
+private:
+    template <int Mode>
+    static T roundScalar(T a)
+    {
+        const V s = _mm_set_sd(a);
+        return _mm_cvtsd_f64(_mm_round_sd(s, s, Mode));
+    }
 };
 
 // 32-bit integer lanes in 128-bit vectors (SSE4.1 brings the low multiply).

@@ -1,0 +1,81 @@
+// Reductions of every variant the CPU runs against plain scalar loops, at
+// sizes that stay in L1.
+
+#include <functional>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ScalarLoops.h"
+#include "tests/vector/VariantsUnderTest.h"
+#include "vector/TWLArray.h"
+
+namespace
+{
+
+struct Buffers
+{
+    explicit Buffers(unsigned n) : a(n, 0.5f), b(n, 0.25f) {}
+    TWLArray<float> a, b;
+    float result = 0;
+};
+
+template <class Kernel>
+void run(benchmark::State& state, Kernel kernel)
+{
+    const unsigned n = static_cast<unsigned>(state.range(0));
+    Buffers buf(n);
+    for (auto _ : state)
+    {
+        kernel(buf, n);
+        benchmark::DoNotOptimize(buf.result);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void registerAll()
+{
+    struct Op
+    {
+        const char* name;
+        std::function<void(const TWLSIMD&, Buffers&, unsigned)> kernel;
+        std::function<void(Buffers&, unsigned)> scalar;
+    };
+    const Op ops[] = {
+        {"sumSq", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.sumSq(b.a, &b.result, n); },
+         [](Buffers& b, unsigned n) { b.result = ScalarLoops::sumSq(b.a, n); }},
+        {"dotProduct", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.dotProduct(b.a, b.b, &b.result, n); },
+         [](Buffers& b, unsigned n) { b.result = ScalarLoops::dotProduct(b.a, b.b, n); }},
+        {"mean", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.mean(b.a, &b.result, n); },
+         [](Buffers& b, unsigned n) { b.result = ScalarLoops::mean(b.a, n); }},
+    };
+    for (const Op& op : ops)
+    {
+        auto scalar = op.scalar;
+        benchmark::RegisterBenchmark((std::string(op.name) + "/scalar").c_str(),
+                                     [scalar](benchmark::State& s) { run(s, scalar); })
+            ->Arg(64)->Arg(512)->Arg(4096);
+        for (const VariantUnderTest& v : variantsUnderTest())
+        {
+            auto simd = v.simd;
+            auto kernel = op.kernel;
+            benchmark::RegisterBenchmark((std::string(op.name) + "/" + v.name).c_str(),
+                                         [simd, kernel](benchmark::State& s) {
+                                             run(s, [&](Buffers& b, unsigned n) { kernel(*simd, b, n); });
+                                         })
+                ->Arg(64)->Arg(512)->Arg(4096);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
