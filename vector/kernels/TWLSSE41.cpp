@@ -16,6 +16,8 @@ using Variant = TWLSSE41;
 using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes128<float>;
 using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes128<double>;
 using LanesI = twlk::TWL_KERNEL_NAMESPACE::IntLanes128;
+using NarrowF = LanesF;
+using NarrowD = LanesD;
 
 constexpr uint32_t kAlignment = 16;
 constexpr uint32_t kLanesFloat = 4;
@@ -29,6 +31,8 @@ constexpr int kVsMulBlockF = 4;
 constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
+constexpr int kMidSideBlock = 1;
+constexpr int kSelectBlock = 1;
 
 // Vector accumulators of the reductions (one block = that many vectors):
 // sumSq 4, dot products 2 in float and 4 in double, so a block is 16 floats
