@@ -7,9 +7,11 @@
 #include "vector/kernels/shared/ComparisonKernels.h"
 #include "vector/kernels/shared/ComplexKernels.h"
 #include "vector/kernels/shared/ElementwiseKernels.h"
+#include "vector/kernels/shared/FilterKernels.h"
 #include "vector/kernels/shared/Lanes256.h"
 #include "vector/kernels/shared/ReductionKernels.h"
 #include "vector/kernels/shared/ShapeKernels.h"
+#include "vector/kernels/shared/TableKernels.h"
 
 namespace
 {
@@ -46,6 +48,13 @@ constexpr int kDotAccumulatorsD = 4;
 // Split-array zvMulAdd: blocks of 8 floats or 8 doubles.
 constexpr int kZvMulAddBlockF = 1;
 constexpr int kZvMulAddBlockD = 2;
+
+// Table kernels: vTabi, vTabiExtrp and vInterpQuad in blocks of 32 floats /
+// 16 doubles.
+constexpr int kTableBlockF = 4;
+constexpr int kTableBlockD = 4;
+constexpr int kInterpQuadBlockF = 4;
+constexpr int kInterpQuadBlockD = 4;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"
@@ -54,3 +63,4 @@ constexpr int kZvMulAddBlockD = 2;
 #include "vector/kernels/shared/ComparisonMembers.inc"
 #include "vector/kernels/shared/ShapeMembers.inc"
 #include "vector/kernels/shared/ComplexMembers.inc"
+#include "vector/kernels/shared/FilterMembers.inc"

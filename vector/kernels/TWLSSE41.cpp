@@ -49,6 +49,8 @@ constexpr int kZvMulAddBlockD = 2;
 // Table kernels: blocks of 16 floats / 8 doubles.
 constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
+constexpr int kInterpQuadBlockF = 4;
+constexpr int kInterpQuadBlockD = 4;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <immintrin.h>
 
 #include "vector/kernels/shared/KernelNamespace.h"
@@ -80,6 +82,34 @@ struct Lanes256<float>
     static V swapPairs(V a) { return _mm256_permute_ps(a, 0xB1); }
     static V addSub(V a, V b) { return _mm256_addsub_ps(a, b); }
 
+    // All-ones lanes where the comparison holds (false for NaN).
+    static V cmpEq(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    // Lanes in the opposite order: within each 128-bit half, then the halves.
+    static V reverse(V a)
+    {
+        const V r = _mm256_permute_ps(a, _MM_SHUFFLE(0, 1, 2, 3));
+        return _mm256_permute2f128_ps(r, r, 0x01);
+    }
+    // Lanes p[0], p[stride], p[2 stride], ...: any stride, negative included.
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm256_setr_ps(p[0], p[s], p[2 * s], p[3 * s], p[4 * s], p[5 * s], p[6 * s], p[7 * s]);
+    }
+
+#ifdef __AVX2__
+    // Table indices, one 32-bit integer per lane. A NaN or a value outside the
+    // 32-bit range converts to INT_MIN.
+    using I = __m256i;
+    static I toIndex(V a) { return _mm256_cvttps_epi32(a); }
+    static I setIndex(int k) { return _mm256_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm256_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm256_max_epi32(a, b); }
+    // t[i] for each lane's index, every lane enabled: reads exactly those entries.
+    static V gather(const T* t, I i) { return _mm256_i32gather_ps(t, i, 4); }
+#endif
+
 private:
     template <int Mode>
     static T roundScalar(T a)
@@ -145,6 +175,30 @@ struct Lanes256<double>
     static V dupOdd(V a) { return _mm256_permute_pd(a, 0xF); }
     static V swapPairs(V a) { return _mm256_permute_pd(a, 0x5); }
     static V addSub(V a, V b) { return _mm256_addsub_pd(a, b); }
+
+    static V cmpEq(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    // Lanes in the opposite order: pairs swapped within each half, then the halves.
+    static V reverse(V a)
+    {
+        const V r = _mm256_permute_pd(a, 0x5);
+        return _mm256_permute2f128_pd(r, r, 0x01);
+    }
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm256_setr_pd(p[0], p[s], p[2 * s], p[3 * s]);
+    }
+
+#ifdef __AVX2__
+    // Indices of the four lanes in one 128-bit vector.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm256_cvttpd_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm256_i32gather_pd(t, i, 8); }
+#endif
 
 private:
     template <int Mode>

@@ -63,6 +63,19 @@ struct Lanes512<float>
     // y_l = u_l + u_(l+8), then the 256-bit tree over y.
     static T hsum(V v) { return Half::hsum(_mm256_add_ps(lower(v), upper(v))); }
 
+    static Mask cmpEq(V a, V b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }
+
+    // Table indices, one 32-bit integer per lane; a NaN or a value outside the
+    // 32-bit range converts to INT_MIN. The gather has every lane enabled and
+    // reads exactly the indexed entries.
+    using I = __m512i;
+    static I toIndex(V a) { return _mm512_cvttps_epi32(a); }
+    static I setIndex(int k) { return _mm512_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm512_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm512_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm512_max_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm512_i32gather_ps(i, t, 4); }
+
     static __m256 lower(V v) { return _mm512_castps512_ps256(v); }
     static __m256 upper(V v)
     {
@@ -119,6 +132,17 @@ struct Lanes512<double>
 
     // y_l = u_l + u_(l+4), then (y0 + y1) + (y2 + y3).
     static T hsum(V v) { return Half::hsum(_mm256_add_pd(lower(v), upper(v))); }
+
+    static Mask cmpEq(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+
+    // Indices of the eight lanes in one 256-bit vector.
+    using I = __m256i;
+    static I toIndex(V a) { return _mm512_cvttpd_epi32(a); }
+    static I setIndex(int k) { return _mm256_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm256_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm256_max_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm512_i32gather_pd(i, t, 8); }
 
     static __m256d lower(V v) { return _mm512_castpd512_pd256(v); }
     static __m256d upper(V v) { return _mm512_extractf64x4_pd(v, 1); }
