@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <typeinfo>
 
 #include "vector/TWLCPUDetect.h"
 #include "vector/kernels/TWLAVX2FMA.h"
@@ -78,10 +79,24 @@ TWLSIMDHolder::~TWLSIMDHolder()
 
 void TWLSIMDHolder::replace(TWLSIMD* replacement)
 {
-    TWLSIMD* old = variant.exchange(replacement, std::memory_order_acq_rel);
     const std::lock_guard<std::mutex> lock(retireMutex);
-    if (retiredCount < kMaxRetired)
-        retired[retiredCount++] = old;
+    std::unique_ptr<TWLSIMD> fresh(replacement);
+    TWLSIMD* current = variant.load(std::memory_order_relaxed);
+    if (typeid(*current) == typeid(*fresh))
+        return; // already installed
+    TWLSIMD* install = fresh.get();
+    for (int i = 0; i < retiredCount; ++i)
+        if (typeid(*retired[i]) == typeid(*fresh))
+        {
+            install = retired[i];
+            retired[i] = retired[--retiredCount];
+            break;
+        }
+    if (install == fresh.get())
+        fresh.release();
+    variant.store(install, std::memory_order_release);
+    // One object per class: current's class cannot be in the list already.
+    retired[retiredCount++] = current;
 }
 
 // Constructed before any ordinary static object, so that nothing initialised

@@ -32,8 +32,10 @@ TWLSIMD* GetSIMDFor(int level, bool fma);
 // Owns the selected variant. Constructed at load from the detected level and
 // FMA3 support; never null afterwards. Read by every vector call on every
 // thread. A variant replaced by re-selection is retired, not deleted: a thread
-// may still be inside one of its kernels, and the objects are stateless and
-// tiny, so they all live until unload.
+// may still be inside one of its kernels. The objects are stateless, so a
+// later re-selection of the same class re-installs the retired object and
+// frees the new one (never seen by another thread): at most one object per
+// class is ever alive, and all are deleted at unload.
 class TWLSIMDHolder
 {
 public:
@@ -51,9 +53,8 @@ private:
     void replace(TWLSIMD* replacement);
 
     std::atomic<TWLSIMD*> variant{nullptr};
-    // Replaced variants, deleted at unload. Past the last slot a replaced
-    // object is left allocated for the rest of the process (8 bytes each).
-    static constexpr int kMaxRetired = 64;
+    // Replaced variants, at most one per variant class, deleted at unload.
+    static constexpr int kMaxRetired = 8;
     std::mutex retireMutex;
     std::array<TWLSIMD*, kMaxRetired> retired{};
     int retiredCount = 0;
