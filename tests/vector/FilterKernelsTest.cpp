@@ -191,6 +191,14 @@ T pairwise(const T* lanes, int count)
 {
     if (count == 1)
         return lanes[0];
+    if (count * sizeof(T) == 64)
+    {
+        // A 512-bit accumulator is folded to 256 bits first: lane l + lane (l + half).
+        std::vector<T> folded(count / 2);
+        for (int l = 0; l < count / 2; ++l)
+            folded[l] = lanes[l] + lanes[l + count / 2];
+        return pairwise(folded.data(), count / 2);
+    }
     return pairwise(lanes, count / 2) + pairwise(lanes + count / 2, count / 2);
 }
 
@@ -234,7 +242,7 @@ void checkConv(const TWLSIMD& k, bool fused, int sigStride, int filtStride, int 
 {
     SCOPED_TRACE(::testing::Message() << "strides " << sigStride << "," << filtStride << "," << outStride
                                       << " n=" << n << " len=" << len);
-    const int lanes = int(k.getNumParallel(static_cast<const T*>(nullptr)));
+    const int lanes = int(narrowLanes<T>(k)); // vConv keeps the narrow body
     const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
     const auto span = [](unsigned count, int stride) { return count == 0 ? 0 : (count - 1) * std::abs(stride) + 1; };
     std::vector<T> sigValues = randomValues<T>(span(sigCount, sigStride), n * 31 + len);

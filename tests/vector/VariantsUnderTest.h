@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -48,6 +49,22 @@ inline std::vector<VariantUnderTest> variantsUnderTest()
         result.push_back(v);
     }
     return result;
+}
+
+// Lanes of T in one vector of the variant's full-width bodies.
+template <typename T>
+unsigned fullLanes(const TWLSIMD& k)
+{
+    return k.getNumParallel(static_cast<const T*>(nullptr));
+}
+
+// Lanes of T in the bodies of the kernels that the 512-bit variant keeps at
+// 256 bits (crossfade, mean, sumSq, interleaved complex, comparisons, ...):
+// the full width in every other variant.
+template <typename T>
+unsigned narrowLanes(const TWLSIMD& k)
+{
+    return std::min<unsigned>(fullLanes<T>(k), 32 / sizeof(T));
 }
 
 inline std::string variantTestName(const VariantUnderTest& v)

@@ -18,6 +18,8 @@ using Variant = TWLSSE41;
 using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes128<float>;
 using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes128<double>;
 using LanesI = twlk::TWL_KERNEL_NAMESPACE::IntLanes128;
+using NarrowF = LanesF;
+using NarrowD = LanesD;
 
 constexpr uint32_t kAlignment = 16;
 constexpr uint32_t kLanesFloat = 4;
@@ -31,6 +33,8 @@ constexpr int kVsMulBlockF = 4;
 constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
+constexpr int kMidSideBlock = 1;
+constexpr int kSelectBlock = 1;
 
 // Vector accumulators of the reductions (one block = that many vectors):
 // sumSq 4, dot products 2 in float and 4 in double, so a block is 16 floats
@@ -45,6 +49,8 @@ constexpr int kZvMulAddBlockD = 2;
 // Table kernels: blocks of 16 floats / 8 doubles.
 constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
+constexpr int kInterpQuadBlockF = 4;
+constexpr int kInterpQuadBlockD = 4;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"
