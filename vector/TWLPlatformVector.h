@@ -79,4 +79,17 @@ void cosine(const float* in, float* out, unsigned n);
 // sines[i] = sin(in[i]) and cosines[i] = cos(in[i]); in may be either output.
 void sineCosine(const float* in, float* sines, float* cosines, unsigned n);
 
+// out[i] = in[i] converted to the other precision (to float: rounded to
+// nearest; to double: exact).
+void convert(const double* in, float* out, unsigned n);
+void convert(const float* in, double* out, unsigned n);
+
+// out[i] = in[2i] + in[2i + 1]: sums of adjacent pairs of 2n inputs. out may
+// be in (each pair is read before its sum is written, in increasing order).
+void addPairs(const float* in, float* out, unsigned n);
+
+// out[i] = start + in[0] + ... + in[i], summed one element at a time in index
+// order. out may be in.
+void runningSum(double start, const double* in, double* out, unsigned n);
+
 } // namespace TWLPlatformVector
