@@ -159,6 +159,8 @@ TEST(PublicDSP, HQFactorAndLatencyPerHostRate)
             Factory factory;
             TWLPublicDSP dsp(makeHostConfig(c.rate, 128), hq, factory.make());
             EXPECT_EQ(dsp.hqFactor, c.factor);
+            EXPECT_FALSE(dsp.converters->upConverter.mFractional) << "a whole ratio, whatever the host rate";
+            EXPECT_EQ(dsp.converters->upConverter.mRatio, double(c.factor));
             const int expected = c.hqLatency >= 0 ? c.hqLatency : int(dsp.srcLatency);
             EXPECT_EQ(int(dsp.srcLatency), expected);
             EXPECT_EQ(dsp.activeLatency.load(), hq ? expected : 0);
