@@ -332,6 +332,20 @@ TEST(PublicDSP, StereoPhaseIsZeroForMonoInAndOut)
     }
 }
 
+TEST(PublicDSP, KeepsThePlayStateAndForwardsItToTheActiveEngine)
+{
+    Factory factory;
+    TWLPublicDSP dsp(makeHostConfig(48000.0, 64), false, factory.make());
+    EXPECT_FALSE(dsp.isPlaying.value);
+    dsp.setIsPlaying(true);
+    EXPECT_TRUE(dsp.isPlaying.value);
+    EXPECT_TRUE(dsp.isPlaying.increased);
+    EXPECT_TRUE(dsp.activeDSP->isPlaying.value);
+    dsp.setIsPlaying(false);
+    EXPECT_FALSE(dsp.isPlaying.value);
+    EXPECT_FALSE(dsp.activeDSP->isPlaying.value);
+}
+
 // Records what the processor's listeners would see at each signal.
 struct Listener : QelSignals::Trackable
 {
