@@ -592,4 +592,44 @@ TEST(PublicDSP, LongBlocksAreProcessedInPieces)
         ASSERT_EQ(buffer.channels[0][i], 2.0f * float(i));
 }
 
+TEST(PublicDSP, SidechainChannelsRideAlongAtTheEngineRate)
+{
+    struct SidechainEngine : TestEngine
+    {
+        using TestEngine::TestEngine;
+        void process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>& out, const TWLAudioBuffer<float>& sc,
+                     unsigned n, bool withSidechain) override
+        {
+            sidechainChannels = sc.numChannels;
+            sawSidechain = withSidechain;
+            sidechainPeak = 0.0f;
+            for (unsigned c = 0; c < sc.numChannels; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    sidechainPeak = std::max(sidechainPeak, std::abs(sc.channels[c][i]));
+            TestEngine::process(in, out, sc, n, withSidechain);
+        }
+        unsigned sidechainChannels = 0;
+        bool sawSidechain = false;
+        float sidechainPeak = 0.0f;
+    };
+    auto config = makeHostConfig(48000.0, 128, 2, 2);
+    config.numSidechainChannels = 1;
+    TWLPublicDSP dsp(config, true,
+                     [](const TWLAbstractDSP::HostConfig& c, unsigned factor) -> std::shared_ptr<TWLAbstractDSP> {
+                         return std::make_shared<SidechainEngine>(c, factor);
+                     });
+    EXPECT_TRUE(dsp.converters->sidechainUpConverter.mSetupSuccess);
+    TWLAudioBuffer<float> in(3, 128), out(2, 128);
+    for (int block = 0; block < 8; ++block)
+    {
+        for (unsigned i = 0; i < 128; ++i)
+            in.channels[2][i] = 0.25f * std::sin(0.1f * float(block * 128 + i));
+        dsp.process(in, out, 128, true);
+    }
+    const auto& engine = static_cast<SidechainEngine&>(*dsp.activeDSP);
+    EXPECT_EQ(engine.sidechainChannels, 1u);
+    EXPECT_TRUE(engine.sawSidechain);
+    EXPECT_NEAR(engine.sidechainPeak, 0.25f, 0.01f) << "the sidechain arrives up-converted";
+}
+
 } // namespace
