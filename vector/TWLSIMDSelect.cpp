@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "vector/TWLCPUDetect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/kernels/TWLSSE41.h"
 
 TWLVariant TWLChooseVariant(int level, bool fma)
@@ -40,9 +42,11 @@ TWLSIMD* GetSIMDFor(int level, bool fma)
     {
     case TWLVariant::SSE41:
         return new TWLSSE41;
-    // The wider variants have no kernels yet: their levels run TWLSSE41.
     case TWLVariant::AVX:
+        return new TWLAVX;
     case TWLVariant::AVXFMA:
+        return new TWLAVXFMA;
+    // The wider variants have no kernels yet: their levels run TWLSSE41.
     case TWLVariant::AVX2FMA:
     case TWLVariant::AVX512F:
         return new TWLSSE41;

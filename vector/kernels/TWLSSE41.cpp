@@ -30,6 +30,10 @@ constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
 
+// One vector per block in vClip, vThreshSignedConst, vSignSplit and vMidSide.
+constexpr int kClipBlock = 1;
+constexpr int kMidSideBlock = 1;
+
 // Vector accumulators of the reductions (one block = that many vectors):
 // sumSq 4, dot products 2 in float and 4 in double, so a block is 16 floats
 // or 8 doubles for sumSq and 8 elements for the dot products.
