@@ -23,6 +23,14 @@
 class TWLSIMD
 {
 public:
+    // Biquad cascade in transposed direct form II, in place. Per stage six
+    // coefficients {b0, b1, b2, spare, a1, a2} (the spare never read) and two
+    // state values {d0, d1}; only the first numStages stages are touched.
+    virtual void vBiquadProcess(double* buffer, unsigned int n, const double* coefficients, double* state,
+                                unsigned int numStages) const = 0;
+    virtual void vBiquadProcess(float* buffer, unsigned int n, const float* coefficients, float* state,
+                                unsigned int numStages) const = 0;
+
     virtual uint32_t getAlignment() const = 0;
     virtual bool getIsAligned(const float* p) const = 0;
     virtual bool getIsAligned(const double* p) const = 0;
@@ -49,6 +57,15 @@ public:
     virtual void vComplexToReal(const TWLComplex<float>* in, float* re, float* im, unsigned int n) const = 0;
     virtual void vComplexToReal(const TWLComplex<double>* in, double* re, double* im, unsigned int n) const = 0;
 
+    // out[i outStride] = sum over j < filterLen of signal[(i + j) signalStride]
+    // x filter[j filterStride]: filter stride 1 correlates, -1 with filter at
+    // the last tap convolves. Each array is reached through its own stride
+    // only. out must not overlap signal.
+    virtual void vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out,
+                       int outStride, unsigned int n, unsigned int filterLen) const = 0;
+    virtual void vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out,
+                       int outStride, unsigned int n, unsigned int filterLen) const = 0;
+
     virtual void vCopySign(const float* mag, const float* sgn, float* out, unsigned int n) const = 0;
     virtual void vCopySign(const double* mag, const double* sgn, double* out, unsigned int n) const = 0;
     virtual void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned int n) const = 0;
@@ -70,12 +87,32 @@ public:
     virtual void vClr(float* out, unsigned int n) const = 0;
     virtual void vClr(double* out, unsigned int n) const = 0;
 
+    // FIR decimation: out[k] = sum over j < filterLen of in[k factor + j] x
+    // filter[j]. factor at least 1; in holds (n - 1) factor + filterLen values
+    // and does not overlap out.
+    virtual void vDownsample(const float* in, int factor, const float* filter, unsigned int filterLen, float* out,
+                             unsigned int n) const = 0;
+    virtual void vDownsample(const double* in, int factor, const double* filter, unsigned int filterLen, double* out,
+                             unsigned int n) const = 0;
+    virtual void vDownsample2(const float* in1, const float* in2, int factor, const float* filter,
+                              unsigned int filterLen, float* out1, float* out2, unsigned int n) const = 0;
+    virtual void vDownsample2(const double* in1, const double* in2, int factor, const double* filter,
+                              unsigned int filterLen, double* out1, double* out2, unsigned int n) const = 0;
+
     virtual void vFill(float* out, float value, unsigned int n) const = 0;
     virtual void vFill(double* out, double value, unsigned int n) const = 0;
     virtual void vFloor(const float* in, float* out, unsigned int n) const = 0;
     virtual void vFloor(const double* in, double* out, unsigned int n) const = 0;
     virtual void vFrac(const float* in, float* out, unsigned int n) const = 0;
     virtual void vFrac(const double* in, double* out, unsigned int n) const = 0;
+
+    // Quadratic interpolation through table[i-1], table[i], table[i+1] with
+    // i = max(trunc(p), 1). There is no table length: the caller passes a
+    // table of at least 3 entries and positions below its length - 1 (NaN and
+    // any negative position are fine: they use i = 1). The kernel then reads
+    // only table[0] .. table[max(trunc(p), 1) + 1]. positions may be out.
+    virtual void vInterpQuad(const float* table, const float* positions, float* out, unsigned int n) const = 0;
+    virtual void vInterpQuad(const double* table, const double* positions, double* out, unsigned int n) const = 0;
 
     virtual void vMax(const float* a, const float* b, float* out, unsigned int n) const = 0;
     virtual void vMax(const double* a, const double* b, double* out, unsigned int n) const = 0;
@@ -145,6 +182,19 @@ public:
     virtual void vSwap(float* a, float* b, unsigned int n) const = 0;
     virtual void vSwap(double* a, double* b, unsigned int n) const = 0;
 
+    // Linear lookup at q = x scale + offset (in entries), clamped to the first
+    // and last entry (vTabi) or extrapolated with the slope of the two end
+    // entries (vTabiExtrp). No entry after table[len - 1] is read. A one-entry
+    // table gives its entry everywhere; an empty table gives zeros. out may be x
+    // and must not overlap the table.
+    virtual void vTabi(const float* x, float scale, float offset, const float* table, unsigned int len, float* out,
+                       unsigned int n) const = 0;
+    virtual void vTabi(const double* x, double scale, double offset, const double* table, unsigned int len,
+                       double* out, unsigned int n) const = 0;
+    virtual void vTabiExtrp(const float* x, float scale, float offset, const float* table, unsigned int len,
+                            float* out, unsigned int n) const = 0;
+    virtual void vTabiExtrp(const double* x, double scale, double offset, const double* table, unsigned int len,
+                            double* out, unsigned int n) const = 0;
     virtual void vThreshold(const float* in, float t, float* out, unsigned int n) const = 0;
     virtual void vThreshold(const double* in, double t, double* out, unsigned int n) const = 0;
     virtual void vThreshSignedConst(const float* in, float t, float c, float* out, unsigned int n) const = 0;

@@ -4,6 +4,8 @@
 // Each variant is one final class deriving directly from TWLSIMD with no data
 // of its own; its members are defined in the variant's translation units.
 #define TWL_SIMD_KERNEL_OVERRIDES \
+    void vBiquadProcess(double* buffer, unsigned int n, const double* coefficients, double* state, unsigned int numStages) const override; \
+    void vBiquadProcess(float* buffer, unsigned int n, const float* coefficients, float* state, unsigned int numStages) const override; \
     uint32_t getAlignment() const override; \
     bool getIsAligned(const float* p) const override; \
     bool getIsAligned(const double* p) const override; \
@@ -29,6 +31,8 @@
     void vComplexToReal(const double* in, double* re, double* im, unsigned int n) const override; \
     void vComplexToReal(const TWLComplex<float>* in, float* re, float* im, unsigned int n) const override; \
     void vComplexToReal(const TWLComplex<double>* in, double* re, double* im, unsigned int n) const override; \
+    void vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out, int outStride, unsigned int n, unsigned int filterLen) const override; \
+    void vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out, int outStride, unsigned int n, unsigned int filterLen) const override; \
     void vCopySign(const float* mag, const float* sgn, float* out, unsigned int n) const override; \
     void vCopySign(const double* mag, const double* sgn, double* out, unsigned int n) const override; \
     void vCrossfade(const float* a, const float* b, const float* x, float* out, unsigned int n) const override; \
@@ -47,12 +51,18 @@
     void vClip(const double* in, double lo, double hi, double* out, unsigned int n) const override; \
     void vClr(float* out, unsigned int n) const override; \
     void vClr(double* out, unsigned int n) const override; \
+    void vDownsample(const float* in, int factor, const float* filter, unsigned int filterLen, float* out, unsigned int n) const override; \
+    void vDownsample(const double* in, int factor, const double* filter, unsigned int filterLen, double* out, unsigned int n) const override; \
+    void vDownsample2(const float* in1, const float* in2, int factor, const float* filter, unsigned int filterLen, float* out1, float* out2, unsigned int n) const override; \
+    void vDownsample2(const double* in1, const double* in2, int factor, const double* filter, unsigned int filterLen, double* out1, double* out2, unsigned int n) const override; \
     void vFill(float* out, float value, unsigned int n) const override; \
     void vFill(double* out, double value, unsigned int n) const override; \
     void vFloor(const float* in, float* out, unsigned int n) const override; \
     void vFloor(const double* in, double* out, unsigned int n) const override; \
     void vFrac(const float* in, float* out, unsigned int n) const override; \
     void vFrac(const double* in, double* out, unsigned int n) const override; \
+    void vInterpQuad(const float* table, const float* positions, float* out, unsigned int n) const override; \
+    void vInterpQuad(const double* table, const double* positions, double* out, unsigned int n) const override; \
     void vMax(const float* a, const float* b, float* out, unsigned int n) const override; \
     void vMax(const double* a, const double* b, double* out, unsigned int n) const override; \
     void vMaxMag(const float* a, const float* b, float* out, unsigned int n) const override; \
@@ -111,6 +121,10 @@
     void vSq(const double* in, double* out, unsigned int n) const override; \
     void vSwap(float* a, float* b, unsigned int n) const override; \
     void vSwap(double* a, double* b, unsigned int n) const override; \
+    void vTabi(const float* x, float scale, float offset, const float* table, unsigned int len, float* out, unsigned int n) const override; \
+    void vTabi(const double* x, double scale, double offset, const double* table, unsigned int len, double* out, unsigned int n) const override; \
+    void vTabiExtrp(const float* x, float scale, float offset, const float* table, unsigned int len, float* out, unsigned int n) const override; \
+    void vTabiExtrp(const double* x, double scale, double offset, const double* table, unsigned int len, double* out, unsigned int n) const override; \
     void vThreshold(const float* in, float t, float* out, unsigned int n) const override; \
     void vThreshold(const double* in, double t, double* out, unsigned int n) const override; \
     void vThreshSignedConst(const float* in, float t, float c, float* out, unsigned int n) const override; \

@@ -6,9 +6,11 @@
 #include "vector/kernels/shared/ComparisonKernels.h"
 #include "vector/kernels/shared/ComplexKernels.h"
 #include "vector/kernels/shared/ElementwiseKernels.h"
+#include "vector/kernels/shared/FilterKernels.h"
 #include "vector/kernels/shared/Lanes128.h"
 #include "vector/kernels/shared/ReductionKernels.h"
 #include "vector/kernels/shared/ShapeKernels.h"
+#include "vector/kernels/shared/TableKernels.h"
 
 namespace
 {
@@ -44,6 +46,9 @@ constexpr int kDotAccumulatorsD = 4;
 // Split-array zvMulAdd: blocks of 4 floats or 4 doubles.
 constexpr int kZvMulAddBlockF = 1;
 constexpr int kZvMulAddBlockD = 2;
+// Table kernels: blocks of 16 floats / 8 doubles.
+constexpr int kTableBlockF = 4;
+constexpr int kTableBlockD = 4;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"
@@ -52,3 +57,4 @@ constexpr int kZvMulAddBlockD = 2;
 #include "vector/kernels/shared/ComparisonMembers.inc"
 #include "vector/kernels/shared/ShapeMembers.inc"
 #include "vector/kernels/shared/ComplexMembers.inc"
+#include "vector/kernels/shared/FilterMembers.inc"

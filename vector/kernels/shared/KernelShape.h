@@ -63,20 +63,8 @@ struct Ops
             return a * b - c;
     }
 
-    // Sign-bit operations: bit moves, unaffected by DAZ and FTZ.
-    static V abs(V a) { return L::andNot(L::set1(T(-0.0)), a); }
-    static V neg(V a) { return L::bitXor(L::set1(T(-0.0)), a); }
-    static T abs(T a) { return fromBits(toBits(a) & ~signBit()); }
-    static T neg(T a) { return fromBits(toBits(a) ^ signBit()); }
-    // The bits of mag with the sign bit of sgn (a NaN sgn counts by its sign bit).
-    static V copySign(V mag, V sgn)
-    {
-        const V sign = L::set1(T(-0.0));
-        return L::bitOr(L::andNot(sign, mag), L::bitAnd(sign, sgn));
-    }
-    static T copySign(T mag, T sgn) { return fromBits((toBits(mag) & ~signBit()) | (toBits(sgn) & signBit())); }
-
-    // c - a * b, one rounding with fused multiply-add.
+    // c - a * b, the negated product added: fused in the variants with
+    // fused multiply-add.
     static V nmulAdd(V a, V b, V c)
     {
         if constexpr (L::FMA)
@@ -91,6 +79,20 @@ struct Ops
         else
             return c - a * b;
     }
+
+    // Sign-bit operations: bit moves, unaffected by DAZ and FTZ.
+    static V abs(V a) { return L::andNot(L::set1(T(-0.0)), a); }
+    static V neg(V a) { return L::bitXor(L::set1(T(-0.0)), a); }
+    static T abs(T a) { return fromBits(toBits(a) & ~signBit()); }
+    static T neg(T a) { return fromBits(toBits(a) ^ signBit()); }
+    // The bits of mag with the sign bit of sgn (a NaN sgn counts by its sign bit).
+    static V copySign(V mag, V sgn)
+    {
+        const V sign = L::set1(T(-0.0));
+        return L::bitOr(L::andNot(sign, mag), L::bitAnd(sign, sgn));
+    }
+    static T copySign(T mag, T sgn) { return fromBits((toBits(mag) & ~signBit()) | (toBits(sgn) & signBit())); }
+
     // a * b - c in even lanes, a * b + c in odd lanes (interleaved complex).
     static V mulAddSub(V a, V b, V c)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <immintrin.h>
 
 #include "vector/kernels/shared/KernelNamespace.h"
@@ -70,6 +72,31 @@ struct Lanes128<float>
     // a - b in even lanes, a + b in odd lanes.
     static V addSub(V a, V b) { return _mm_addsub_ps(a, b); }
 
+    // All-ones lanes where the comparison holds (false for NaN).
+    static V cmpEq(V a, V b) { return _mm_cmpeq_ps(a, b); }
+    static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
+    // Lanes p[0], p[stride], p[2 stride], ...: any stride, negative included.
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm_setr_ps(p[0], p[s], p[2 * s], p[3 * s]);
+    }
+
+    // Table indices, one 32-bit integer per lane. A NaN or a value outside the
+    // 32-bit range converts to INT_MIN.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm_cvttps_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    // t[i] for each lane's index: one scalar load per lane (no gather here).
+    static V gather(const T* t, I i)
+    {
+        return _mm_setr_ps(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                           t[_mm_extract_epi32(i, 3)]);
+    }
+
 private:
     template <int Mode>
     static T roundScalar(T a)
@@ -123,6 +150,19 @@ struct Lanes128<double>
     static V dupOdd(V a) { return _mm_unpackhi_pd(a, a); }
     static V swapPairs(V a) { return _mm_shuffle_pd(a, a, 1); }
     static V addSub(V a, V b) { return _mm_addsub_pd(a, b); }
+
+    static V cmpEq(V a, V b) { return _mm_cmpeq_pd(a, b); }
+    static V reverse(V a) { return _mm_shuffle_pd(a, a, 1); }
+    static V loadStrided(const T* p, int stride) { return _mm_setr_pd(p[0], p[stride]); }
+
+    // Indices in the low two 32-bit lanes.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm_cvttpd_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)]); }
 
 private:
     template <int Mode>

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstddef>
+
+#include "vector/kernels/shared/KernelShape.h"
+
+// Filter kernels, written once over the lane traits L of a variant: the biquad
+// cascade and the FIR kernels (correlation or convolution, decimation).
+
+TWL_KERNELS_BEGIN
+
+namespace filter
+{
+
+// Stages of a biquad cascade run together over the whole buffer, their states
+// kept in registers. A stage's output at sample i depends only on its own
+// input up to i, so running the cascade in groups of stages gives the same
+// values, bit for bit, as running every stage on each sample in turn.
+template <class L, int S, typename T = typename L::T>
+inline void biquadStages(T* buffer, unsigned int n, const T* coefficients, T* state)
+{
+    using O = Ops<L>;
+    T b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
+    for (int s = 0; s < S; ++s)
+    {
+        const T* c = coefficients + 6 * s; // c[3] is the spare a0 slot, never read
+        b0[s] = c[0];
+        b1[s] = c[1];
+        b2[s] = c[2];
+        a1[s] = c[4];
+        a2[s] = c[5];
+        d0[s] = state[2 * s];
+        d1[s] = state[2 * s + 1];
+    }
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        T x = buffer[i];
+#pragma GCC unroll 4
+        for (int s = 0; s < S; ++s)
+        {
+            // Transposed direct form II.
+            const T y = O::mulAdd(b0[s], x, d0[s]);
+            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
+            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
+            x = y;
+        }
+        buffer[i] = x;
+    }
+    for (int s = 0; s < S; ++s)
+    {
+        state[2 * s] = d0[s];
+        state[2 * s + 1] = d1[s];
+    }
+}
+
+// In place. Six coefficients a stage {b0, b1, b2, spare, a1, a2}, two state
+// values {d0, d1}; only the first numStages stages are read or written.
+template <class L, typename T = typename L::T>
+inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* state, unsigned int numStages)
+{
+    if (n == 0)
+        return;
+    constexpr unsigned int G = 4;
+    unsigned int s = 0;
+    for (; s + G <= numStages; s += G)
+        biquadStages<L, G>(buffer, n, coefficients + 6 * s, state + 2 * s);
+    switch (numStages - s)
+    {
+    case 3: biquadStages<L, 3>(buffer, n, coefficients + 6 * s, state + 2 * s); break;
+    case 2: biquadStages<L, 2>(buffer, n, coefficients + 6 * s, state + 2 * s); break;
+    case 1: biquadStages<L, 1>(buffer, n, coefficients + 6 * s, state + 2 * s); break;
+    default: break;
+    }
+}
+
+// How an FIR kernel walks an array: element k lies at p[k * stride].
+enum class Walk
+{
+    Forward,  // stride 1: contiguous vector loads
+    Backward, // stride -1: one contiguous load, lanes reversed
+    Strided   // any other stride: one scalar load per lane
+};
+
+template <class L, Walk W>
+struct Walker
+{
+    using T = typename L::T;
+    using V = typename L::V;
+
+    const T* p;
+    ptrdiff_t stride;
+
+    T at(ptrdiff_t k) const { return p[k * stride]; }
+    // Elements k .. k + N - 1 in lanes 0 .. N - 1.
+    V vec(ptrdiff_t k) const
+    {
+        if constexpr (W == Walk::Forward)
+            return L::loadu(p + k);
+        else if constexpr (W == Walk::Backward)
+            return L::reverse(L::loadu(p - k - (static_cast<ptrdiff_t>(L::N) - 1)));
+        else
+            return L::loadStrided(p + k * stride, static_cast<int>(stride));
+    }
+};
+
+// M FIR outputs, output m summing sig[start + m step + j] x taps[j] over the
+// filterLen taps. Each output keeps one vector of partial sums over whole
+// groups of N taps (each vector of taps loaded once for all M outputs), sums
+// its lanes pairwise, then adds the leftover taps one at a time. Without a
+// whole group the taps are added one at a time from the first product, and
+// filterLen 0 gives 0.
+template <class L, int M, class Sig, class Taps, typename T = typename L::T>
+inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen, ptrdiff_t start, ptrdiff_t step,
+                       T* results)
+{
+    using O = Ops<L>;
+    using V = typename L::V;
+    constexpr ptrdiff_t N = L::N;
+    const ptrdiff_t len = filterLen;
+    const ptrdiff_t whole = len - len % N;
+    ptrdiff_t j = 0;
+    if (whole > 0)
+    {
+        V acc[M];
+        const V t0 = taps.vec(0);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+            acc[m] = O::mul(sig.vec(start + m * step), t0);
+        for (j = N; j < whole; j += N)
+        {
+            const V t = taps.vec(j);
+#pragma GCC unroll 16
+            for (int m = 0; m < M; ++m)
+                acc[m] = O::mulAdd(sig.vec(start + m * step + j), t, acc[m]);
+        }
+        for (int m = 0; m < M; ++m)
+            results[m] = L::hsum(acc[m]);
+    }
+    else if (len > 0)
+    {
+        for (int m = 0; m < M; ++m)
+            results[m] = O::mul(sig.at(start + m * step), taps.at(0));
+        j = 1;
+    }
+    else
+    {
+        for (int m = 0; m < M; ++m)
+            results[m] = T(0);
+    }
+    for (; j < len; ++j)
+    {
+        const T t = taps.at(j);
+        for (int m = 0; m < M; ++m)
+            results[m] = O::mulAdd(sig.at(start + m * step + j), t, results[m]);
+    }
+}
+
+// out[k out] = FIR output at sig[k step], N outputs at a time, then one at a time.
+template <class L, class Sig, class Taps, typename T = typename L::T>
+inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptrdiff_t step, T* out,
+                   ptrdiff_t outStride, unsigned int n)
+{
+    constexpr int N = static_cast<int>(L::N);
+    const int count = static_cast<int>(n);
+    const int m = blockedCount<N>(n);
+    int k = 0;
+    T r[N];
+    for (; k < m; k += N)
+    {
+        firOutputs<L, N>(sig, taps, filterLen, k * step, step, r);
+        for (int i = 0; i < N; ++i)
+            out[(k + i) * outStride] = r[i];
+    }
+    for (; k < count; ++k)
+    {
+        firOutputs<L, 1>(sig, taps, filterLen, k * step, step, r);
+        out[k * outStride] = r[0];
+    }
+}
+
+template <class L, Walk SW, typename T = typename L::T>
+inline void convWithSignal(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
+                           unsigned int n, unsigned int filterLen)
+{
+    const Walker<L, SW> sig{signal, signalStride};
+    if (filterStride == 1)
+        firRun<L>(sig, Walker<L, Walk::Forward>{filter, 1}, filterLen, 1, out, outStride, n);
+    else if (filterStride == -1)
+        firRun<L>(sig, Walker<L, Walk::Backward>{filter, -1}, filterLen, 1, out, outStride, n);
+    else
+        firRun<L>(sig, Walker<L, Walk::Strided>{filter, filterStride}, filterLen, 1, out, outStride, n);
+}
+
+// out[i outStride] = sum over j of signal[(i + j) signalStride] x
+// filter[j filterStride]. Filter stride 1 correlates; -1, with filter at the
+// last tap, convolves. Every stride is applied to its array, so each array is
+// read or written only at the elements its stride reaches.
+template <class L, typename T = typename L::T>
+inline void vConv(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
+                  unsigned int n, unsigned int filterLen)
+{
+    if (signalStride == 1)
+        convWithSignal<L, Walk::Forward>(signal, 1, filter, filterStride, out, outStride, n, filterLen);
+    else
+        convWithSignal<L, Walk::Strided>(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+}
+
+// out[k] = sum over j of in[k factor + j] x filter[j]: one output every factor
+// input samples, the filter running forwards from in[k factor].
+template <class L, typename T = typename L::T>
+inline void vDownsample(const T* in, int factor, const T* filter, unsigned int filterLen, T* out, unsigned int n)
+{
+    firRun<L>(Walker<L, Walk::Forward>{in, 1}, Walker<L, Walk::Forward>{filter, 1}, filterLen, factor, out, 1, n);
+}
+
+} // namespace filter
+
+TWL_KERNELS_END

@@ -1,0 +1,175 @@
+#include "vector/vTWL_biquad.h"
+
+#include <algorithm>
+
+#include "vector/TWLSIMDSelect.h"
+
+namespace vTWL_biquad
+{
+
+namespace
+{
+constexpr int kValuesPerStage = 6;
+
+template <typename T>
+void setIdentity(TWLArray<T>& coefficients)
+{
+    for (uint32_t i = 0; i < coefficients.size(); ++i)
+        coefficients[i] = (i % kValuesPerStage == 0 || i % kValuesPerStage == 3) ? T(1) : T(0);
+}
+} // namespace
+
+template <typename T>
+Biquad<T>::Biquad(unsigned int maxStages)
+    : maxStages(maxStages), coefficients(kValuesPerStage * maxStages, false), delays(2 * maxStages, true)
+{
+    setIdentity(coefficients);
+}
+
+template <typename T>
+Biquad<T>::Biquad(const Biquad& other)
+    : maxStages(other.maxStages), activeStages(other.activeStages), coefficients(other.coefficients),
+      delays(2 * other.maxStages, true)
+{
+    other.getDelays(delays.data());
+}
+
+template <typename T>
+Biquad<T>& Biquad<T>::operator=(const Biquad& other)
+{
+    if (this == &other)
+        return *this;
+    if (maxStages != other.maxStages)
+    {
+        maxStages = other.maxStages;
+        delays = TWLArray<T>(2 * maxStages, true);
+    }
+    activeStages = other.activeStages;
+    coefficients = other.coefficients;
+    other.getDelays(delays.data());
+    return *this;
+}
+
+template <typename T>
+void Biquad<T>::clear()
+{
+    delays.clear();
+}
+
+template <typename T>
+void Biquad<T>::copyDelays(const Biquad<T>& other)
+{
+    clear();
+    if (other.maxStages <= maxStages)
+    {
+        other.getDelays(delays.data());
+        return;
+    }
+    // The other's getDelays may write more delays than this cascade holds.
+    const unsigned int count = 2 * std::min(other.activeStages, maxStages);
+    std::copy(other.delays.data(), other.delays.data() + count, delays.data());
+}
+
+template <typename T>
+void Biquad<T>::getDelays(T* out) const
+{
+    if (activeStages > 0)
+        std::copy(delays.data(), delays.data() + 2 * activeStages, out);
+    else
+        std::fill(out, out + 2 * maxStages, T(0));
+}
+
+template <typename T>
+void Biquad<T>::process(T* buffer, unsigned int n)
+{
+    if (activeStages > 0)
+        vTWL_simd->vBiquadProcess(buffer, n, coefficients.data(), delays.data(), activeStages);
+}
+
+template <typename T>
+void Biquad<T>::setCoefficients(unsigned int stages, double* c)
+{
+    // The arrays hold maxStages stages only.
+    stages = std::min(stages, maxStages);
+    if (stages != activeStages)
+    {
+        activeStages = stages;
+        std::fill(delays.data() + 2 * stages, delays.data() + 2 * maxStages, T(0));
+    }
+    for (unsigned int s = 0; s < stages; ++s)
+    {
+        T* stage = coefficients.data() + kValuesPerStage * s;
+        const double* in = c + 5 * s;
+        stage[0] = static_cast<T>(in[0]);
+        stage[1] = static_cast<T>(in[1]);
+        stage[2] = static_cast<T>(in[2]);
+        stage[3] = T(1);
+        stage[4] = static_cast<T>(in[3]);
+        stage[5] = static_cast<T>(in[4]);
+    }
+}
+
+// The steps and their order are those of the kernels' vBiquadProcess, so that
+// a sample here and a sample of a block come out bit for bit alike on the
+// variants without fused multiply-add.
+template <typename T>
+void Biquad<T>::processSample(T* x)
+{
+    T v = *x;
+    for (unsigned int s = 0; s < activeStages; ++s)
+    {
+        const T* c = coefficients.data() + kValuesPerStage * s;
+        T* d = delays.data() + 2 * s;
+        const T y = c[0] * v + d[0];
+        d[0] = (c[1] * v + d[1]) - c[4] * y;
+        d[1] = c[2] * v - c[5] * y;
+        v = y;
+    }
+    *x = v;
+}
+
+template <typename T>
+Vectorized<T>::Vectorized() : implementation(new Implementation)
+{
+}
+
+template <typename T>
+Vectorized<T>::Vectorized(unsigned int maxStages) : Biquad<T>(maxStages), implementation(new Implementation)
+{
+}
+
+template <typename T>
+Vectorized<T>::Vectorized(const Vectorized& other) : Biquad<T>(other), implementation(new Implementation)
+{
+}
+
+template <typename T>
+Vectorized<T>& Vectorized<T>::operator=(const Vectorized& other)
+{
+    Biquad<T>::operator=(other);
+    return *this;
+}
+
+template <typename T>
+Vectorized<T>::~Vectorized() = default;
+
+template class Biquad<float>;
+template class Biquad<double>;
+template class Vectorized<float>;
+template class Vectorized<double>;
+
+} // namespace vTWL_biquad
+
+void vTWL_vBiquadProcess(float* buffer, unsigned int n, const float* coefficients, float* delays,
+                         unsigned int stages)
+{
+    if (stages > 0)
+        vTWL_simd->vBiquadProcess(buffer, n, coefficients, delays, stages);
+}
+
+void vTWL_vBiquadProcess(double* buffer, unsigned int n, const double* coefficients, double* delays,
+                         unsigned int stages)
+{
+    if (stages > 0)
+        vTWL_simd->vBiquadProcess(buffer, n, coefficients, delays, stages);
+}
