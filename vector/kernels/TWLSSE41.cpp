@@ -49,6 +49,9 @@ constexpr int kZvMulAddBlockD = 2;
 // Table kernels: blocks of 16 floats / 8 doubles.
 constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
+
+// FIR outputs after the last whole group take the vector tap groups too.
+constexpr bool kFirSumsFromZero = false;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

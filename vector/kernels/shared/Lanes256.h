@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <immintrin.h>
 
 #include "vector/kernels/shared/KernelNamespace.h"
@@ -76,7 +78,49 @@ struct Lanes256<float, UseFMA>
     static V swapPairs(V a) { return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
     static V addSub(V a, V b) { return _mm256_addsub_ps(a, b); }
 
+    static V cmpEq(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    static V reverse(V a) { return _mm256_permute_ps(_mm256_permute2f128_ps(a, a, 1), _MM_SHUFFLE(0, 1, 2, 3)); }
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm256_setr_ps(p[0], p[s], p[2 * s], p[3 * s], p[4 * s], p[5 * s], p[6 * s], p[7 * s]);
+    }
+
+    // Table indices, one 32-bit integer per lane (a NaN or a value outside
+    // the 32-bit range converts to INT_MIN). AVX has no 256-bit integer
+    // arithmetic: index arithmetic runs on the two 128-bit halves.
+    using I = __m256i;
+    static I toIndex(V a) { return _mm256_cvttps_epi32(a); }
+    static I setIndex(int k) { return _mm256_set1_epi32(k); }
+    static I addIndex(I a, I b)
+    {
+        return halves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi32(x, y); });
+    }
+    static I minIndex(I a, I b)
+    {
+        return halves(a, b, [](__m128i x, __m128i y) { return _mm_min_epi32(x, y); });
+    }
+    static I maxIndex(I a, I b)
+    {
+        return halves(a, b, [](__m128i x, __m128i y) { return _mm_max_epi32(x, y); });
+    }
+    // t[i] for each lane's index: one scalar load per lane (no gather in AVX).
+    static V gather(const T* t, I i)
+    {
+        alignas(32) int k[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k), i);
+        return _mm256_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]], t[k[4]], t[k[5]], t[k[6]], t[k[7]]);
+    }
+
 private:
+    template <class F>
+    static I halves(I a, I b, F f)
+    {
+        const __m128i lo = f(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b));
+        const __m128i hi = f(_mm256_extractf128_si256(a, 1), _mm256_extractf128_si256(b, 1));
+        return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+
     template <int Mode>
     static T roundScalar(T a)
     {
@@ -138,6 +182,27 @@ struct Lanes256<double, UseFMA>
     static V dupOdd(V a) { return _mm256_permute_pd(a, 0xF); }
     static V swapPairs(V a) { return _mm256_permute_pd(a, 0x5); }
     static V addSub(V a, V b) { return _mm256_addsub_pd(a, b); }
+
+    static V cmpEq(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    static V reverse(V a) { return _mm256_permute_pd(_mm256_permute2f128_pd(a, a, 1), 0x5); }
+    static V loadStrided(const T* p, int stride)
+    {
+        const ptrdiff_t s = stride;
+        return _mm256_setr_pd(p[0], p[s], p[2 * s], p[3 * s]);
+    }
+
+    // Four indices in one 128-bit integer vector.
+    using I = __m128i;
+    static I toIndex(V a) { return _mm256_cvttpd_epi32(a); }
+    static I setIndex(int k) { return _mm_set1_epi32(k); }
+    static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
+    static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
+    static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
+    static V gather(const T* t, I i)
+    {
+        return _mm256_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                              t[_mm_extract_epi32(i, 3)]);
+    }
 
 private:
     template <int Mode>
