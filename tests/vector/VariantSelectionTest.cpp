@@ -15,6 +15,8 @@
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLCPUDetect.h"
 #include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/vTWL_dazftzSentry.h"
 
 namespace
@@ -40,6 +42,19 @@ TEST(VariantChoice, FollowsLevelAndFmaTable)
     std::unique_ptr<TWLSIMD> best(GetSIMDFor(9, true));
     EXPECT_NE(best, nullptr);
     EXPECT_EQ(GetSIMDFor(4, true), nullptr);
+}
+
+TEST(VariantChoice, AvxLevelsCreateTheAvxVariants)
+{
+    // Creating a variant runs none of its kernels, so this holds on any CPU.
+    const std::pair<int, bool> plain[] = {{7, false}, {8, false}, {9, false}};
+    for (const auto& [level, fma] : plain)
+    {
+        std::unique_ptr<TWLSIMD> k(GetSIMDFor(level, fma));
+        EXPECT_TRUE(typeid(*k) == typeid(TWLAVX)) << level;
+    }
+    std::unique_ptr<TWLSIMD> fused(GetSIMDFor(7, true));
+    EXPECT_TRUE(typeid(*fused) == typeid(TWLAVXFMA));
 }
 
 // A CPU report with every feature up to AVX-512F enabled by the OS; each row
