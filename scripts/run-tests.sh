@@ -43,7 +43,7 @@ sanitized_tests build-tests-tsan thread twl_dsp_thread_tests
 launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests
+sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_dsp_tests twl_vector_tests
 
 # The full suite last, so that its summary closes the output.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

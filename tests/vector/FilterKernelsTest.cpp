@@ -191,14 +191,22 @@ T pairwise(const T* lanes, int count)
 {
     if (count == 1)
         return lanes[0];
+    if (count * sizeof(T) == 64)
+    {
+        // A 512-bit accumulator is folded to 256 bits first: lane l + lane (l + half).
+        std::vector<T> folded(count / 2);
+        for (int l = 0; l < count / 2; ++l)
+            folded[l] = lanes[l] + lanes[l + count / 2];
+        return pairwise(folded.data(), count / 2);
+    }
     return pairwise(lanes, count / 2) + pairwise(lanes + count / 2, count / 2);
 }
 
 // The two ways a variant starts its FIR sums. FirstProduct: a sum starts
 // with its first product, and every output takes the vector tap groups.
-// FromZero (the AVX variants): sums start at +0 (so a lone zero product
-// comes out +0), and only the outputs of whole groups of `lanes` outputs take
-// the vector tap groups; the others are plain sums in tap order.
+// FromZero (every 256- and 512-bit variant): sums start at +0 (so a lone zero
+// product comes out +0), and only the outputs of whole groups of `lanes`
+// outputs take the vector tap groups; the others are plain sums in tap order.
 enum class FirStart
 {
     FirstProduct,
@@ -207,7 +215,7 @@ enum class FirStart
 
 inline FirStart firStartOf(const VariantUnderTest& v)
 {
-    return v.name == "TWLAVX" || v.name == "TWLAVXFMA" ? FirStart::FromZero : FirStart::FirstProduct;
+    return v.name == "TWLSSE41" ? FirStart::FirstProduct : FirStart::FromZero;
 }
 
 // Output `index` of `count`: whole groups of `lanes` taps summed per lane,
@@ -258,7 +266,7 @@ void checkConv(const TWLSIMD& k, bool fused, FirStart start, int sigStride, int 
 {
     SCOPED_TRACE(::testing::Message() << "strides " << sigStride << "," << filtStride << "," << outStride
                                       << " n=" << n << " len=" << len);
-    const int lanes = int(k.getNumParallel(static_cast<const T*>(nullptr)));
+    const int lanes = int(narrowLanes<T>(k)); // vConv keeps the narrow body
     const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
     const auto span = [](unsigned count, int stride) { return count == 0 ? 0 : (count - 1) * std::abs(stride) + 1; };
     std::vector<T> sigValues = randomValues<T>(span(sigCount, sigStride), n * 31 + len);

@@ -6,20 +6,29 @@
 
 #include "vector/kernels/shared/KernelNamespace.h"
 
-// Lane traits of the 256-bit AVX variants: floating point in 256-bit vectors,
-// with or without FMA3 (the template switch UseFMA). AVX has no 256-bit
-// integer arithmetic, so integer kernels use IntLanes128 (Lanes128.h), which
-// is VEX-encoded in these translation units. The fused primitives are only
-// instantiated where Ops<L> asks for them, that is with UseFMA true, so the
-// translation unit without -mfma never sees an FMA instruction.
+// Lane traits of every 256-bit body: floating point in 256-bit vectors, for
+// TWLAVX, TWLAVXFMA, TWLAVX2FMA and the kernels that TWLAVX512F keeps at 256
+// bits. Two switches:
+//   UseFMA   a product followed by an addition or subtraction is one fused
+//            step (the translation unit is then compiled with FMA3);
+//   UseAVX2  the table-index operations use 256-bit integer arithmetic and
+//            the hardware gather. Without it (plain AVX, which has no 256-bit
+//            integer arithmetic and no gather) index arithmetic runs on the
+//            two 128-bit halves and table entries are fetched one scalar load
+//            per lane.
+// A member is compiled only where a kernel uses it and a discarded
+// `if constexpr` branch is never instantiated, so the AVX and AVX-FMA
+// translation units never contain an AVX2 or (for AVX) an FMA instruction.
+// Integer kernels take IntLanes128 (Lanes128.h) without AVX2 and IntLanes256
+// with it.
 
 TWL_KERNELS_BEGIN
 
-template <typename T, bool UseFMA>
+template <typename T, bool UseFMA, bool UseAVX2>
 struct Lanes256;
 
-template <bool UseFMA>
-struct Lanes256<float, UseFMA>
+template <bool UseFMA, bool UseAVX2>
+struct Lanes256<float, UseFMA, UseAVX2>
 {
     using T = float;
     using V = __m256;
@@ -42,7 +51,7 @@ struct Lanes256<float, UseFMA>
     static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
     static V bitOr(V a, V b) { return _mm256_or_ps(a, b); }
 
-    // a * b + c, a * b - c, c - a * b, each rounded once.
+    // a * b + c, a * b - c, c - a * b, each rounded once (UseFMA only).
     static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
     static V fmsub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
@@ -63,11 +72,14 @@ struct Lanes256<float, UseFMA>
     static T trunc(T a) { return roundScalar<_MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC>(a); }
     static T nearest(T a) { return roundScalar<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(a); }
 
-    // ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)).
+    // ((u0 + u1) + (u2 + u3)) + ((u4 + u5) + (u6 + u7)): adjacent pairs
+    // within each 128-bit half, then the two halves.
     static T hsum(V v)
     {
-        const __m128 pairs = _mm_hadd_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-        const __m128 quads = _mm_hadd_ps(pairs, pairs);
+        const __m128 lo = _mm256_castps256_ps128(v);
+        const __m128 hi = _mm256_extractf128_ps(v, 1);
+        const __m128 pairs = _mm_hadd_ps(lo, hi);       // u0+u1, u2+u3, u4+u5, u6+u7
+        const __m128 quads = _mm_hadd_ps(pairs, pairs); // (u0+u1)+(u2+u3), (u4+u5)+(u6+u7)
         return _mm_cvtss_f32(_mm_add_ss(quads, _mm_movehdup_ps(quads)));
     }
 
@@ -75,44 +87,66 @@ struct Lanes256<float, UseFMA>
     // ever crosses into another complex value.
     static V dupEven(V a) { return _mm256_moveldup_ps(a); }
     static V dupOdd(V a) { return _mm256_movehdup_ps(a); }
-    static V swapPairs(V a) { return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
+    static V swapPairs(V a) { return _mm256_permute_ps(a, 0xB1); }
     static V addSub(V a, V b) { return _mm256_addsub_ps(a, b); }
 
+    // All-ones lanes where the comparison holds (false for NaN).
     static V cmpEq(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-    static V reverse(V a) { return _mm256_permute_ps(_mm256_permute2f128_ps(a, a, 1), _MM_SHUFFLE(0, 1, 2, 3)); }
+    // Lanes in the opposite order: within each 128-bit half, then the halves.
+    static V reverse(V a)
+    {
+        const V r = _mm256_permute_ps(a, _MM_SHUFFLE(0, 1, 2, 3));
+        return _mm256_permute2f128_ps(r, r, 0x01);
+    }
+    // Lanes p[0], p[stride], p[2 stride], ...: any stride, negative included.
     static V loadStrided(const T* p, int stride)
     {
         const ptrdiff_t s = stride;
         return _mm256_setr_ps(p[0], p[s], p[2 * s], p[3 * s], p[4 * s], p[5 * s], p[6 * s], p[7 * s]);
     }
 
-    // Table indices, one 32-bit integer per lane (a NaN or a value outside
-    // the 32-bit range converts to INT_MIN). AVX has no 256-bit integer
-    // arithmetic: index arithmetic runs on the two 128-bit halves.
+    // Table indices, one 32-bit integer per lane. A NaN or a value outside the
+    // 32-bit range converts to INT_MIN.
     using I = __m256i;
     static I toIndex(V a) { return _mm256_cvttps_epi32(a); }
     static I setIndex(int k) { return _mm256_set1_epi32(k); }
     static I addIndex(I a, I b)
     {
-        return halves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi32(x, y); });
+        if constexpr (UseAVX2)
+            return _mm256_add_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi32(x, y); });
     }
     static I minIndex(I a, I b)
     {
-        return halves(a, b, [](__m128i x, __m128i y) { return _mm_min_epi32(x, y); });
+        if constexpr (UseAVX2)
+            return _mm256_min_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_min_epi32(x, y); });
     }
     static I maxIndex(I a, I b)
     {
-        return halves(a, b, [](__m128i x, __m128i y) { return _mm_max_epi32(x, y); });
+        if constexpr (UseAVX2)
+            return _mm256_max_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_max_epi32(x, y); });
     }
-    // t[i] for each lane's index: one scalar load per lane (no gather in AVX).
+    // t[i] for each lane's index: reads exactly those entries (the gather has
+    // every lane enabled).
     static V gather(const T* t, I i)
     {
-        alignas(32) int k[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k), i);
-        return _mm256_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]], t[k[4]], t[k[5]], t[k[6]], t[k[7]]);
+        if constexpr (UseAVX2)
+            return _mm256_i32gather_ps(t, i, 4);
+        else
+        {
+            alignas(32) int k[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(k), i);
+            return _mm256_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]], t[k[4]], t[k[5]], t[k[6]], t[k[7]]);
+        }
     }
 
 private:
+    // A 128-bit integer operation applied to both halves (AVX without AVX2).
     template <class F>
     static I halves(I a, I b, F f)
     {
@@ -129,8 +163,8 @@ private:
     }
 };
 
-template <bool UseFMA>
-struct Lanes256<double, UseFMA>
+template <bool UseFMA, bool UseAVX2>
+struct Lanes256<double, UseFMA, UseAVX2>
 {
     using T = double;
     using V = __m256d;
@@ -170,11 +204,13 @@ struct Lanes256<double, UseFMA>
     static T trunc(T a) { return roundScalar<_MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC>(a); }
     static T nearest(T a) { return roundScalar<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(a); }
 
-    // (l0 + l1) + (l2 + l3).
+    // (u0 + u1) + (u2 + u3)
     static T hsum(V v)
     {
-        const __m128d pairs = _mm_hadd_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-        return _mm_cvtsd_f64(_mm_hadd_pd(pairs, pairs));
+        const __m128d lo = _mm256_castpd256_pd128(v);
+        const __m128d hi = _mm256_extractf128_pd(v, 1);
+        const __m128d pairs = _mm_hadd_pd(lo, hi); // u0+u1, u2+u3
+        return _mm_cvtsd_f64(_mm_add_sd(pairs, _mm_unpackhi_pd(pairs, pairs)));
     }
 
     // Two interleaved complex values per vector, one in each 128-bit half.
@@ -184,14 +220,20 @@ struct Lanes256<double, UseFMA>
     static V addSub(V a, V b) { return _mm256_addsub_pd(a, b); }
 
     static V cmpEq(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
-    static V reverse(V a) { return _mm256_permute_pd(_mm256_permute2f128_pd(a, a, 1), 0x5); }
+    // Lanes in the opposite order: pairs swapped within each half, then the halves.
+    static V reverse(V a)
+    {
+        const V r = _mm256_permute_pd(a, 0x5);
+        return _mm256_permute2f128_pd(r, r, 0x01);
+    }
     static V loadStrided(const T* p, int stride)
     {
         const ptrdiff_t s = stride;
         return _mm256_setr_pd(p[0], p[s], p[2 * s], p[3 * s]);
     }
 
-    // Four indices in one 128-bit integer vector.
+    // Indices of the four lanes in one 128-bit vector: plain SSE4.1 integer
+    // arithmetic in every 256-bit variant.
     using I = __m128i;
     static I toIndex(V a) { return _mm256_cvttpd_epi32(a); }
     static I setIndex(int k) { return _mm_set1_epi32(k); }
@@ -200,8 +242,11 @@ struct Lanes256<double, UseFMA>
     static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
     static V gather(const T* t, I i)
     {
-        return _mm256_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
-                              t[_mm_extract_epi32(i, 3)]);
+        if constexpr (UseAVX2)
+            return _mm256_i32gather_pd(t, i, 8);
+        else
+            return _mm256_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                                  t[_mm_extract_epi32(i, 3)]);
     }
 
 private:
@@ -212,5 +257,23 @@ private:
         return _mm_cvtsd_f64(_mm_round_sd(s, s, Mode));
     }
 };
+
+#ifdef __AVX2__
+// 32-bit integer lanes in 256-bit vectors (AVX2 translation units only).
+struct IntLanes256
+{
+    using V = __m256i;
+    static constexpr unsigned N = 8;
+    static constexpr unsigned Bytes = 32;
+
+    static V load(const int* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+    static V loadu(const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(int* p, V v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static void storeu(int* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V set1(int x) { return _mm256_set1_epi32(x); }
+    static V add(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V mul(V a, V b) { return _mm256_mullo_epi32(a, b); }
+};
+#endif
 
 TWL_KERNELS_END
