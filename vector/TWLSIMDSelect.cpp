@@ -6,8 +6,10 @@
 #include <typeinfo>
 
 #include "vector/TWLCPUDetect.h"
+#include "vector/kernels/TWLAVX.h"
 #include "vector/kernels/TWLAVX2FMA.h"
 #include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/kernels/TWLSSE41.h"
 
 TWLVariant TWLChooseVariant(int level, bool fma)
@@ -43,10 +45,10 @@ TWLSIMD* GetSIMDFor(int level, bool fma)
     {
     case TWLVariant::SSE41:
         return new TWLSSE41;
-    // The AVX variants have no kernels yet: their levels run TWLSSE41.
     case TWLVariant::AVX:
+        return new TWLAVX;
     case TWLVariant::AVXFMA:
-        return new TWLSSE41;
+        return new TWLAVXFMA;
     case TWLVariant::AVX2FMA:
         return new TWLAVX2FMA;
     case TWLVariant::AVX512F:

@@ -202,26 +202,49 @@ T pairwise(const T* lanes, int count)
     return pairwise(lanes, count / 2) + pairwise(lanes + count / 2, count / 2);
 }
 
-// One output: whole groups of `lanes` taps summed per lane, lanes summed
-// pairwise, leftover taps added one at a time; without a whole group, taps one
-// at a time from the first product.
-template <typename T, class Sig, class Tap>
-T firReference(Sig sig, Tap tap, unsigned len, int lanes, bool fused)
+// The two ways a variant starts its FIR sums. FirstProduct: a sum starts
+// with its first product, and every output takes the vector tap groups.
+// FromZero (every 256- and 512-bit variant): sums start at +0 (so a lone zero
+// product comes out +0), and only the outputs of whole groups of `lanes`
+// outputs take the vector tap groups; the others are plain sums in tap order.
+enum class FirStart
 {
-    const unsigned whole = len - len % lanes;
+    FirstProduct,
+    FromZero
+};
+
+inline FirStart firStartOf(const VariantUnderTest& v)
+{
+    return v.name == "TWLSSE41" ? FirStart::FirstProduct : FirStart::FromZero;
+}
+
+// Output `index` of `count`: whole groups of `lanes` taps summed per lane,
+// lanes summed pairwise, leftover taps added one at a time; without a whole
+// group (or outside the whole groups of outputs, FromZero), taps one at a time.
+template <typename T, class Sig, class Tap>
+T firReference(Sig sig, Tap tap, unsigned len, int lanes, bool fused, FirStart start, unsigned index,
+               unsigned count)
+{
+    const bool fromZero = start == FirStart::FromZero;
+    const bool groupOutput = index < count - count % lanes;
+    const unsigned whole = fromZero && !groupOutput ? 0 : len - len % lanes;
     T sum = T(0);
     unsigned j = 0;
     if (whole > 0)
     {
-        std::vector<T> acc(lanes);
-        for (int m = 0; m < lanes; ++m)
-            acc[m] = sig(m) * tap(m);
-        for (j = lanes; j < whole; j += lanes)
+        std::vector<T> acc(lanes, T(0));
+        if (!fromZero)
+        {
+            for (int m = 0; m < lanes; ++m)
+                acc[m] = sig(m) * tap(m);
+            j = lanes;
+        }
+        for (; j < whole; j += lanes)
             for (int m = 0; m < lanes; ++m)
                 acc[m] = mulAdd(sig(j + m), tap(j + m), acc[m], fused);
         sum = pairwise(acc.data(), lanes);
     }
-    else if (len > 0)
+    else if (len > 0 && !fromZero)
     {
         sum = sig(0) * tap(0);
         j = 1;
@@ -238,7 +261,8 @@ inline long firstIndex(unsigned count, int stride)
 }
 
 template <typename T>
-void checkConv(const TWLSIMD& k, bool fused, int sigStride, int filtStride, int outStride, unsigned n, unsigned len)
+void checkConv(const TWLSIMD& k, bool fused, FirStart start, int sigStride, int filtStride, int outStride, unsigned n,
+               unsigned len)
 {
     SCOPED_TRACE(::testing::Message() << "strides " << sigStride << "," << filtStride << "," << outStride
                                       << " n=" << n << " len=" << len);
@@ -258,7 +282,7 @@ void checkConv(const TWLSIMD& k, bool fused, int sigStride, int filtStride, int 
     for (unsigned i = 0; i < n; ++i)
         expected[outStore.first + firstIndex(n, outStride) + long(i) * outStride] = firReference<T>(
             [&](unsigned j) { return signal[long(i + j) * sigStride]; },
-            [&](unsigned j) { return filter[long(j) * filtStride]; }, len, lanes, fused);
+            [&](unsigned j) { return filter[long(j) * filtStride]; }, len, lanes, fused, start, i, n);
 
     k.vConv(signal, sigStride, filter, filtStride, out, outStride, n, len);
     EXPECT_TRUE(arraysMatch(expected.data(), outStore.storage.data(), unsigned(expected.size())));
@@ -268,19 +292,20 @@ TEST_P(FilterKernels, ConvMatchesScalarRuleForEveryStride)
 {
     const TWLSIMD& k = *GetParam().simd;
     const bool fused = GetParam().fma;
+    const FirStart start = firStartOf(GetParam());
     const int strides[][3] = {{1, 1, 1}, {1, -1, 1}, {1, 2, 1}, {1, -3, 1}, {1, 0, 1}, {2, 1, 1}, {-1, -1, 1},
                               {3, 2, 2}, {1, 1, -1}, {-2, 1, -2}};
     for (const auto& s : strides)
         for (unsigned n = 0; n <= 11; ++n)
             for (unsigned len = 0; len <= 13; ++len)
             {
-                checkConv<float>(k, fused, s[0], s[1], s[2], n, len);
-                checkConv<double>(k, fused, s[0], s[1], s[2], n, len);
+                checkConv<float>(k, fused, start, s[0], s[1], s[2], n, len);
+                checkConv<double>(k, fused, start, s[0], s[1], s[2], n, len);
                 if (HasFailure())
                     return;
             }
-    checkConv<float>(k, fused, 1, -1, 1, 301, 64);
-    checkConv<double>(k, fused, 1, 1, 1, 301, 67);
+    checkConv<float>(k, fused, start, 1, -1, 1, 301, 64);
+    checkConv<double>(k, fused, start, 1, 1, 1, 301, 67);
 }
 
 TEST_P(FilterKernels, ConvPublishedCases)
@@ -305,7 +330,8 @@ TEST_P(FilterKernels, ConvPublishedCases)
 }
 
 template <typename T>
-void checkDownsample(const TWLSIMD& k, bool fused, int factor, unsigned n, unsigned len, bool twoChannels)
+void checkDownsample(const TWLSIMD& k, bool fused, FirStart start, int factor, unsigned n, unsigned len,
+                     bool twoChannels)
 {
     SCOPED_TRACE(::testing::Message() << "factor=" << factor << " n=" << n << " len=" << len
                                       << (twoChannels ? " two channels" : ""));
@@ -318,9 +344,9 @@ void checkDownsample(const TWLSIMD& k, bool fused, int factor, unsigned n, unsig
     {
         const auto tap = [&](unsigned j) { return filter.begin()[j]; };
         expected1[out1.first + i] = firReference<T>([&](unsigned j) { return in1.begin()[i * factor + j]; }, tap,
-                                                    len, lanes, fused);
+                                                    len, lanes, fused, start, i, n);
         expected2[out2.first + i] = firReference<T>([&](unsigned j) { return in2.begin()[i * factor + j]; }, tap,
-                                                    len, lanes, fused);
+                                                    len, lanes, fused, start, i, n);
     }
     if (twoChannels)
     {
@@ -340,13 +366,13 @@ TEST_P(FilterKernels, DownsampleMatchesScalarRule)
             for (unsigned n = 0; n <= 11; ++n)
                 for (unsigned len = 0; len <= 13; ++len)
                 {
-                    checkDownsample<float>(k, GetParam().fma, factor, n, len, two);
-                    checkDownsample<double>(k, GetParam().fma, factor, n, len, two);
+                    checkDownsample<float>(k, GetParam().fma, firStartOf(GetParam()), factor, n, len, two);
+                    checkDownsample<double>(k, GetParam().fma, firStartOf(GetParam()), factor, n, len, two);
                     if (HasFailure())
                         return;
                 }
-    checkDownsample<float>(k, GetParam().fma, 2, 257, 48, true);
-    checkDownsample<double>(k, GetParam().fma, 4, 129, 31, false);
+    checkDownsample<float>(k, GetParam().fma, firStartOf(GetParam()), 2, 257, 48, true);
+    checkDownsample<double>(k, GetParam().fma, firStartOf(GetParam()), 4, 129, 31, false);
 }
 
 TEST_P(FilterKernels, DownsamplePublishedCases)

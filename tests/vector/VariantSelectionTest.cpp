@@ -19,8 +19,11 @@
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLCPUDetect.h"
 #include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLAVX.h"
 #include "vector/kernels/TWLAVX2FMA.h"
 #include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
+#include "vector/kernels/TWLSSE41.h"
 #include "vector/vTWL_dazftzSentry.h"
 
 namespace
@@ -46,6 +49,28 @@ TEST(VariantChoice, FollowsLevelAndFmaTable)
     std::unique_ptr<TWLSIMD> best(GetSIMDFor(9, true));
     EXPECT_NE(best, nullptr);
     EXPECT_EQ(GetSIMDFor(4, true), nullptr);
+}
+
+TEST(VariantChoice, EveryLevelCreatesTheClassOfItsChoice)
+{
+    // Creating a variant runs none of its kernels, so this holds on any CPU.
+    struct Row
+    {
+        int level;
+        bool fma;
+        const std::type_info& expected;
+    };
+    const Row rows[] = {
+        {5, false, typeid(TWLSSE41)},   {6, true, typeid(TWLSSE41)},    {7, false, typeid(TWLAVX)},
+        {8, false, typeid(TWLAVX)},     {9, false, typeid(TWLAVX)},     {7, true, typeid(TWLAVXFMA)},
+        {8, true, typeid(TWLAVX2FMA)},  {9, true, typeid(TWLAVX512F)},  {10, true, typeid(TWLAVX512F)},
+    };
+    for (const Row& r : rows)
+    {
+        std::unique_ptr<TWLSIMD> k(GetSIMDFor(r.level, r.fma));
+        ASSERT_NE(k, nullptr) << r.level;
+        EXPECT_TRUE(typeid(*k) == r.expected) << r.level << (r.fma ? " with FMA" : "");
+    }
 }
 
 // A CPU report with every feature up to AVX-512F enabled by the OS; each row
@@ -162,9 +187,8 @@ TEST(VariantChoice, LoadTimeChoiceAndForcedLevelsPickTheirOwnVariant)
         const std::type_info& expected;
     };
     const Row rows[] = {
-        {9, true, typeid(TWLAVX512F)},
-        {8, true, typeid(TWLAVX2FMA)},
-        {5, false, typeid(TWLSSE41)},
+        {9, true, typeid(TWLAVX512F)},  {8, true, typeid(TWLAVX2FMA)}, {7, true, typeid(TWLAVXFMA)},
+        {9, false, typeid(TWLAVX)},     {7, false, typeid(TWLAVX)},    {5, false, typeid(TWLSSE41)},
     };
     for (const Row& r : rows)
     {

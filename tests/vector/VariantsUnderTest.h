@@ -4,15 +4,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "vector/TWLCPUDetect.h"
 #include "vector/TWLSIMDSelect.h"
-#include "vector/kernels/TWLSSE41.h"
 
-// The kernel variants a test can run here: those the CPU supports and that
-// have kernels of their own (a level whose variant has none yet gets TWLSSE41).
+// The kernel variants a test can run here: those the CPU supports. Each row's
+// (level, fma) creates the class of its name (VariantSelectionTest checks that).
 struct VariantUnderTest
 {
     std::string name;
@@ -43,9 +41,6 @@ inline std::vector<VariantUnderTest> variantsUnderTest()
         if (!cpuRuns(v))
             continue;
         v.simd.reset(GetSIMDFor(v.level, v.fma));
-        const bool isSSE41 = typeid(*v.simd) == typeid(TWLSSE41);
-        if (isSSE41 != (v.name == "TWLSSE41"))
-            continue; // no kernels of its own yet
         result.push_back(v);
     }
     return result;

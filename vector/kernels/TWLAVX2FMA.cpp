@@ -16,8 +16,10 @@
 namespace
 {
 using Variant = TWLAVX2FMA;
-using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes256<float>;
-using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes256<double>;
+constexpr bool kUseFMA = true;
+constexpr bool kUseAVX2 = true;
+using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes256<float, kUseFMA, kUseAVX2>;
+using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes256<double, kUseFMA, kUseAVX2>;
 using LanesI = twlk::TWL_KERNEL_NAMESPACE::IntLanes256;
 using NarrowF = LanesF;
 using NarrowD = LanesD;
@@ -55,6 +57,11 @@ constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
 constexpr int kInterpQuadBlockF = 4;
 constexpr int kInterpQuadBlockD = 4;
+
+// FIR sums start from +0: every output after the last whole group of outputs,
+// and every output of a filter shorter than one vector, is the fused chain in
+// tap order.
+constexpr bool kFirSumsFromZero = true;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

@@ -21,8 +21,10 @@ using Variant = TWLAVX512F;
 using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes512<float>;
 using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes512<double>;
 using LanesI = twlk::TWL_KERNEL_NAMESPACE::IntLanes256;
-using NarrowF = twlk::TWL_KERNEL_NAMESPACE::Lanes256<float>;
-using NarrowD = twlk::TWL_KERNEL_NAMESPACE::Lanes256<double>;
+constexpr bool kUseFMA = true;
+constexpr bool kUseAVX2 = true; // AVX-512F brings every AVX2 instruction
+using NarrowF = twlk::TWL_KERNEL_NAMESPACE::Lanes256<float, kUseFMA, kUseAVX2>;
+using NarrowD = twlk::TWL_KERNEL_NAMESPACE::Lanes256<double, kUseFMA, kUseAVX2>;
 static_assert(NarrowF::FMA && NarrowD::FMA, "the 256-bit bodies of TWLAVX512F fuse their products");
 
 constexpr uint32_t kAlignment = 64;
@@ -58,6 +60,11 @@ constexpr int kTableBlockF = 2;
 constexpr int kTableBlockD = 4;
 constexpr int kInterpQuadBlockF = 4;
 constexpr int kInterpQuadBlockD = 4;
+
+// FIR sums start from +0: every output after the last whole group of outputs,
+// and every output of a filter shorter than one vector, is the fused chain in
+// tap order (vConv in 256-bit groups, vDownsample in 512-bit ones).
+constexpr bool kFirSumsFromZero = true;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

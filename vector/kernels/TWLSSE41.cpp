@@ -33,6 +33,9 @@ constexpr int kVsMulBlockF = 4;
 constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
+
+// One vector per block in vMidSide (kMidSideBlock) and in vClip,
+// vThreshSignedConst and vSignSplit (kSelectBlock).
 constexpr int kMidSideBlock = 1;
 constexpr int kSelectBlock = 1;
 
@@ -51,6 +54,9 @@ constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
 constexpr int kInterpQuadBlockF = 4;
 constexpr int kInterpQuadBlockD = 4;
+
+// FIR outputs after the last whole group take the vector tap groups too.
+constexpr bool kFirSumsFromZero = false;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

@@ -6,31 +6,35 @@
 
 #include "vector/kernels/shared/KernelNamespace.h"
 
-// Lane traits of the 256-bit bodies: floating point in 256-bit vectors. FMA
-// follows the translation unit's flags, so the same traits serve the variants
-// with and without fused multiply-add (each variant's copy lives in its own
-// kernel namespace). The 512-bit variant uses them for the kernels that keep
-// a 256-bit body.
+// Lane traits of every 256-bit body: floating point in 256-bit vectors, for
+// TWLAVX, TWLAVXFMA, TWLAVX2FMA and the kernels that TWLAVX512F keeps at 256
+// bits. Two switches:
+//   UseFMA   a product followed by an addition or subtraction is one fused
+//            step (the translation unit is then compiled with FMA3);
+//   UseAVX2  the table-index operations use 256-bit integer arithmetic and
+//            the hardware gather. Without it (plain AVX, which has no 256-bit
+//            integer arithmetic and no gather) index arithmetic runs on the
+//            two 128-bit halves and table entries are fetched one scalar load
+//            per lane.
+// A member is compiled only where a kernel uses it and a discarded
+// `if constexpr` branch is never instantiated, so the AVX and AVX-FMA
+// translation units never contain an AVX2 or (for AVX) an FMA instruction.
+// Integer kernels take IntLanes128 (Lanes128.h) without AVX2 and IntLanes256
+// with it.
 
 TWL_KERNELS_BEGIN
 
-#ifdef __FMA__
-inline constexpr bool kLanes256FMA = true;
-#else
-inline constexpr bool kLanes256FMA = false;
-#endif
-
-template <typename T>
+template <typename T, bool UseFMA, bool UseAVX2>
 struct Lanes256;
 
-template <>
-struct Lanes256<float>
+template <bool UseFMA, bool UseAVX2>
+struct Lanes256<float, UseFMA, UseAVX2>
 {
     using T = float;
     using V = __m256;
     static constexpr unsigned N = 8;
     static constexpr unsigned Bytes = 32;
-    static constexpr bool FMA = kLanes256FMA;
+    static constexpr bool FMA = UseFMA;
 
     static V load(const T* p) { return _mm256_load_ps(p); }
     static V loadu(const T* p) { return _mm256_loadu_ps(p); }
@@ -42,19 +46,22 @@ struct Lanes256<float>
     static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V div(V a, V b) { return _mm256_div_ps(a, b); }
-#ifdef __FMA__
-    static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
-    static V fmsub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
-    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
-    static V fmaddsub(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
-#endif
     static V andNot(V mask, V a) { return _mm256_andnot_ps(mask, a); }
     static V bitXor(V a, V b) { return _mm256_xor_ps(a, b); }
     static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
     static V bitOr(V a, V b) { return _mm256_or_ps(a, b); }
 
+    // a * b + c, a * b - c, c - a * b, each rounded once (UseFMA only).
+    static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
+    static V fmsub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
+    // a * b - c in even lanes, a * b + c in odd lanes, rounded once.
+    static V fmaddsub(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
+
+    // Ordered, non-signalling: false with a NaN on either side.
     static V cmpGe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
     static V select(V mask, V ifTrue, V ifFalse) { return _mm256_blendv_ps(ifFalse, ifTrue, mask); }
+    // (a > b) ? a : b and (a < b) ? a : b, lane by lane.
     static V max(V a, V b) { return _mm256_max_ps(a, b); }
     static V min(V a, V b) { return _mm256_min_ps(a, b); }
 
@@ -76,7 +83,8 @@ struct Lanes256<float>
         return _mm_cvtss_f32(_mm_add_ss(quads, _mm_movehdup_ps(quads)));
     }
 
-    // Interleaved complex values, (re, im) in lanes (2j, 2j + 1).
+    // Interleaved complex values, (re, im) in lanes (2j, 2j + 1); no lane
+    // ever crosses into another complex value.
     static V dupEven(V a) { return _mm256_moveldup_ps(a); }
     static V dupOdd(V a) { return _mm256_movehdup_ps(a); }
     static V swapPairs(V a) { return _mm256_permute_ps(a, 0xB1); }
@@ -97,20 +105,56 @@ struct Lanes256<float>
         return _mm256_setr_ps(p[0], p[s], p[2 * s], p[3 * s], p[4 * s], p[5 * s], p[6 * s], p[7 * s]);
     }
 
-#ifdef __AVX2__
     // Table indices, one 32-bit integer per lane. A NaN or a value outside the
     // 32-bit range converts to INT_MIN.
     using I = __m256i;
     static I toIndex(V a) { return _mm256_cvttps_epi32(a); }
     static I setIndex(int k) { return _mm256_set1_epi32(k); }
-    static I addIndex(I a, I b) { return _mm256_add_epi32(a, b); }
-    static I minIndex(I a, I b) { return _mm256_min_epi32(a, b); }
-    static I maxIndex(I a, I b) { return _mm256_max_epi32(a, b); }
-    // t[i] for each lane's index, every lane enabled: reads exactly those entries.
-    static V gather(const T* t, I i) { return _mm256_i32gather_ps(t, i, 4); }
-#endif
+    static I addIndex(I a, I b)
+    {
+        if constexpr (UseAVX2)
+            return _mm256_add_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi32(x, y); });
+    }
+    static I minIndex(I a, I b)
+    {
+        if constexpr (UseAVX2)
+            return _mm256_min_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_min_epi32(x, y); });
+    }
+    static I maxIndex(I a, I b)
+    {
+        if constexpr (UseAVX2)
+            return _mm256_max_epi32(a, b);
+        else
+            return halves(a, b, [](__m128i x, __m128i y) { return _mm_max_epi32(x, y); });
+    }
+    // t[i] for each lane's index: reads exactly those entries (the gather has
+    // every lane enabled).
+    static V gather(const T* t, I i)
+    {
+        if constexpr (UseAVX2)
+            return _mm256_i32gather_ps(t, i, 4);
+        else
+        {
+            alignas(32) int k[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(k), i);
+            return _mm256_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]], t[k[4]], t[k[5]], t[k[6]], t[k[7]]);
+        }
+    }
 
 private:
+    // A 128-bit integer operation applied to both halves (AVX without AVX2).
+    template <class F>
+    static I halves(I a, I b, F f)
+    {
+        const __m128i lo = f(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b));
+        const __m128i hi = f(_mm256_extractf128_si256(a, 1), _mm256_extractf128_si256(b, 1));
+        return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+
     template <int Mode>
     static T roundScalar(T a)
     {
@@ -119,14 +163,14 @@ private:
     }
 };
 
-template <>
-struct Lanes256<double>
+template <bool UseFMA, bool UseAVX2>
+struct Lanes256<double, UseFMA, UseAVX2>
 {
     using T = double;
     using V = __m256d;
     static constexpr unsigned N = 4;
     static constexpr unsigned Bytes = 32;
-    static constexpr bool FMA = kLanes256FMA;
+    static constexpr bool FMA = UseFMA;
 
     static V load(const T* p) { return _mm256_load_pd(p); }
     static V loadu(const T* p) { return _mm256_loadu_pd(p); }
@@ -138,16 +182,15 @@ struct Lanes256<double>
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
-#ifdef __FMA__
-    static V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
-    static V fmsub(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
-    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
-    static V fmaddsub(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
-#endif
     static V andNot(V mask, V a) { return _mm256_andnot_pd(mask, a); }
     static V bitXor(V a, V b) { return _mm256_xor_pd(a, b); }
     static V bitAnd(V a, V b) { return _mm256_and_pd(a, b); }
     static V bitOr(V a, V b) { return _mm256_or_pd(a, b); }
+
+    static V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    static V fmsub(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+    static V fmaddsub(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
 
     static V cmpGe(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
     static V select(V mask, V ifTrue, V ifFalse) { return _mm256_blendv_pd(ifFalse, ifTrue, mask); }
@@ -170,7 +213,7 @@ struct Lanes256<double>
         return _mm_cvtsd_f64(_mm_add_sd(pairs, _mm_unpackhi_pd(pairs, pairs)));
     }
 
-    // Two interleaved complex values per vector.
+    // Two interleaved complex values per vector, one in each 128-bit half.
     static V dupEven(V a) { return _mm256_movedup_pd(a); }
     static V dupOdd(V a) { return _mm256_permute_pd(a, 0xF); }
     static V swapPairs(V a) { return _mm256_permute_pd(a, 0x5); }
@@ -189,16 +232,22 @@ struct Lanes256<double>
         return _mm256_setr_pd(p[0], p[s], p[2 * s], p[3 * s]);
     }
 
-#ifdef __AVX2__
-    // Indices of the four lanes in one 128-bit vector.
+    // Indices of the four lanes in one 128-bit vector: plain SSE4.1 integer
+    // arithmetic in every 256-bit variant.
     using I = __m128i;
     static I toIndex(V a) { return _mm256_cvttpd_epi32(a); }
     static I setIndex(int k) { return _mm_set1_epi32(k); }
     static I addIndex(I a, I b) { return _mm_add_epi32(a, b); }
     static I minIndex(I a, I b) { return _mm_min_epi32(a, b); }
     static I maxIndex(I a, I b) { return _mm_max_epi32(a, b); }
-    static V gather(const T* t, I i) { return _mm256_i32gather_pd(t, i, 8); }
-#endif
+    static V gather(const T* t, I i)
+    {
+        if constexpr (UseAVX2)
+            return _mm256_i32gather_pd(t, i, 8);
+        else
+            return _mm256_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                                  t[_mm_extract_epi32(i, 3)]);
+    }
 
 private:
     template <int Mode>
@@ -210,7 +259,7 @@ private:
 };
 
 #ifdef __AVX2__
-// 32-bit integer lanes in 256-bit vectors (AVX2).
+// 32-bit integer lanes in 256-bit vectors (AVX2 translation units only).
 struct IntLanes256
 {
     using V = __m256i;

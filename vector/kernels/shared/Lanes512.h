@@ -10,7 +10,8 @@
 // mask. Foundation has no floating-point AND/XOR (those are DQ), so the bit
 // operations run on the integer forms; the bits are the same. Horizontal sums
 // first fold the upper 256 bits onto the lower ones lane by lane, then sum
-// those eight (or four) lanes like the 256-bit traits.
+// those eight (or four) lanes like the 256-bit traits (with FMA and AVX2,
+// both of which an AVX-512F variant has).
 
 TWL_KERNELS_BEGIN
 
@@ -23,7 +24,7 @@ struct Lanes512<float>
     using T = float;
     using V = __m512;
     using Mask = __mmask16;
-    using Half = Lanes256<float>;
+    using Half = Lanes256<float, true, true>;
     static constexpr unsigned N = 16;
     static constexpr unsigned Bytes = 64;
     static constexpr bool FMA = true;
@@ -93,7 +94,7 @@ struct Lanes512<double>
     using T = double;
     using V = __m512d;
     using Mask = __mmask8;
-    using Half = Lanes256<double>;
+    using Half = Lanes256<double, true, true>;
     static constexpr unsigned N = 8;
     static constexpr unsigned Bytes = 64;
     static constexpr bool FMA = true;
