@@ -260,6 +260,9 @@ inline long firstIndex(unsigned count, int stride)
     return stride < 0 && count > 0 ? -long(count - 1) * stride : 0;
 }
 
+// The signal and output strides are accepted and not used: the signal is
+// read from signal[0] to signal[n + len - 2] and the output written
+// contiguously, whatever they are. The filter stride applies to every tap.
 template <typename T>
 void checkConv(const TWLSIMD& k, bool fused, FirStart start, int sigStride, int filtStride, int outStride, unsigned n,
                unsigned len)
@@ -269,20 +272,20 @@ void checkConv(const TWLSIMD& k, bool fused, FirStart start, int sigStride, int 
     const int lanes = int(narrowLanes<T>(k)); // vConv keeps the narrow body
     const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
     const auto span = [](unsigned count, int stride) { return count == 0 ? 0 : (count - 1) * std::abs(stride) + 1; };
-    std::vector<T> sigValues = randomValues<T>(span(sigCount, sigStride), n * 31 + len);
+    std::vector<T> sigValues = randomValues<T>(sigCount, n * 31 + len);
     if (!sigValues.empty())
         sigValues[0] = T(-0.0);
     Poisoned<T> sigStore(sigValues), filtStore(randomValues<T>(span(len, filtStride), len + 7)),
-        outStore(std::vector<T>(span(n, outStride), T(7)));
-    const T* signal = sigStore.begin() + firstIndex(sigCount, sigStride);
+        outStore(std::vector<T>(n, T(7)));
+    const T* signal = sigStore.begin();
     const T* filter = filtStore.begin() + firstIndex(len, filtStride);
-    T* out = outStore.begin() + firstIndex(n, outStride);
+    T* out = outStore.begin();
 
     std::vector<T> expected(outStore.storage);
     for (unsigned i = 0; i < n; ++i)
-        expected[outStore.first + firstIndex(n, outStride) + long(i) * outStride] = firReference<T>(
-            [&](unsigned j) { return signal[long(i + j) * sigStride]; },
-            [&](unsigned j) { return filter[long(j) * filtStride]; }, len, lanes, fused, start, i, n);
+        expected[outStore.first + i] = firReference<T>([&](unsigned j) { return signal[i + j]; },
+                                                       [&](unsigned j) { return filter[long(j) * filtStride]; }, len,
+                                                       lanes, fused, start, i, n);
 
     k.vConv(signal, sigStride, filter, filtStride, out, outStride, n, len);
     EXPECT_TRUE(arraysMatch(expected.data(), outStore.storage.data(), unsigned(expected.size())));

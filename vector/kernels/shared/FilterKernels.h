@@ -199,33 +199,23 @@ inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptr
     }
 }
 
-template <class L, bool FromZero, Walk SW, typename T = typename L::T>
-inline void convWithSignal(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
-                           unsigned int n, unsigned int filterLen)
-{
-    const Walker<L, SW> sig{signal, signalStride};
-    if (filterStride == 1)
-        firRun<L, FromZero>(sig, Walker<L, Walk::Forward>{filter, 1}, filterLen, 1, out, outStride, n);
-    else if (filterStride == -1)
-        firRun<L, FromZero>(sig, Walker<L, Walk::Backward>{filter, -1}, filterLen, 1, out, outStride, n);
-    else
-        firRun<L, FromZero>(sig, Walker<L, Walk::Strided>{filter, filterStride}, filterLen, 1, out, outStride, n);
-}
-
-// out[i outStride] = sum over j of signal[(i + j) signalStride] x
-// filter[j filterStride]. Filter stride 1 correlates; -1, with filter at the
-// last tap, convolves. Every stride is applied to its array, so each array is
-// read or written only at the elements its stride reaches.
+// out[i] = sum over j of signal[i + j] x filter[j filterStride]. Filter
+// stride 1 correlates; -1, with filter at the last tap, convolves; any other
+// stride is applied to every tap. The signal and output strides are accepted
+// and not used: the signal is read contiguously from signal[0] to
+// signal[n + filterLen - 2] and the output written contiguously, so nothing
+// past the n + filterLen - 1 signal values of the contract is ever read.
 template <class L, bool FromZero, typename T = typename L::T>
-inline void vConv(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
-                  unsigned int n, unsigned int filterLen)
+inline void vConv(const T* signal, int /*signalStride*/, const T* filter, int filterStride, T* out,
+                  int /*outStride*/, unsigned int n, unsigned int filterLen)
 {
-    if (signalStride == 1)
-        convWithSignal<L, FromZero, Walk::Forward>(signal, 1, filter, filterStride, out, outStride, n,
-                                                   filterLen);
+    const Walker<L, Walk::Forward> sig{signal, 1};
+    if (filterStride == 1)
+        firRun<L, FromZero>(sig, Walker<L, Walk::Forward>{filter, 1}, filterLen, 1, out, 1, n);
+    else if (filterStride == -1)
+        firRun<L, FromZero>(sig, Walker<L, Walk::Backward>{filter, -1}, filterLen, 1, out, 1, n);
     else
-        convWithSignal<L, FromZero, Walk::Strided>(signal, signalStride, filter, filterStride, out, outStride, n,
-                                                   filterLen);
+        firRun<L, FromZero>(sig, Walker<L, Walk::Strided>{filter, filterStride}, filterLen, 1, out, 1, n);
 }
 
 // out[k] = sum over j of in[k factor + j] x filter[j]: one output every factor
