@@ -67,8 +67,7 @@ public:
     void drawLine(SkPoint p0, SkPoint p1, const SkPaint& paint) { drawLine(p0.fX, p0.fY, p1.fX, p1.fY, paint); }
     void drawPath(const SkPath& path, const SkPaint& paint);
     void drawTextBlob(const SkTextBlob* blob, float x, float y, const SkPaint& paint);
-    template <typename T>
-    void drawTextBlob(const T& blob, float x, float y, const SkPaint& paint) { drawTextBlob(blob.get(), x, y, paint); }
+    void drawTextBlob(const sk_sp<SkTextBlob>& blob, float x, float y, const SkPaint& paint) { drawTextBlob(blob.get(), x, y, paint); }
     void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, float x, float y,
                         const SkFont& font, const SkPaint& paint);
 
