@@ -9,7 +9,8 @@ public:
     static sk_sp<SkFontMgr> RefDefault();
 
     // The closest face of a family; null when fontconfig knows no face at all.
-    sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const;
+    virtual ~SkFontMgr() = default;
+    virtual sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const;
     // A face that has a glyph for the character, preferring the family and
     // style asked for and the languages given; null when no font has it.
     sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style, const char* bcp47[],
