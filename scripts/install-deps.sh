@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache binutils
   googletest libgtest-dev libbenchmark-dev
   libfftw3-dev nlohmann-json3-dev
+  # graphics layer: drawing, fonts, shaping, paragraphs, and the fonts its tests render with
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libpango1.0-dev
+  fonts-dejavu-core fonts-inter-variable fonts-wqy-microhei
 )
 
 missing=()
