@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache binutils
   googletest libgtest-dev libbenchmark-dev
   libfftw3-dev nlohmann-json3-dev
+  # The JUCE modules as sources, with the development packages they compile
+  # against; lv2-dev for the plug-in's LV2 format.
+  juce-modules-source lv2-dev
 )
 
 missing=()
