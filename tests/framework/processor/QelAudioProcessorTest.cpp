@@ -345,3 +345,47 @@ TEST_F(Fixture, EditorRingsStayEmptyWithoutAnEditor)
 }
 
 } // namespace
+
+namespace
+{
+
+// An engine swap happens inside a block on the audio thread; the host hears
+// the new latency later, from the message thread.
+TEST_F(Fixture, LatencyOfASwappedEngineReachesTheHostFromTheMessageThread)
+{
+    processor.prepareToPlay(48000.0, 256);
+    ASSERT_EQ(processor.getLatencySamples(), 0);
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    auto buffer = ones(256);
+    for (int block = 0; block < 200 && processor.getDSP()->activeDSP->oversamplingFactor == 0; ++block)
+        process(buffer);
+    const auto host = processor.getDSP();
+    ASSERT_NE(host->activeDSP->oversamplingFactor, 0u) << "the HQ engine never became active";
+    const int expected = host->activeLatency.load();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return processor.getLatencySamples() == expected; }));
+    EXPECT_EQ(processor.paramsForTimer.read().latencySamples, expected);
+}
+
+TEST(QelAudioProcessorEngine, ProductEngineStartsOversampledWithHQModeOn)
+{
+    QelAudioProcessor processor;
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    processor.prepareToPlay(44100.0, 128);
+    ASSERT_NE(processor.getDSP(), nullptr);
+    EXPECT_NE(processor.getDSP()->activeDSP->oversamplingFactor, 0u);
+    const auto& record = processor.paramsForRender.read();
+    EXPECT_EQ(record.hostBlockSize, 128);
+    EXPECT_EQ(record.internalSampleRate, 44100.0 * processor.getDSP()->activeDSP->oversamplingFactor);
+    EXPECT_EQ(record.inputLayoutIndex, 1);
+
+    juce::AudioBuffer<float> buffer(2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)));
+}
+
+} // namespace
