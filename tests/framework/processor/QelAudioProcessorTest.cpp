@@ -389,3 +389,26 @@ TEST(QelAudioProcessorEngine, ProductEngineStartsOversampledWithHQModeOn)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Fixture, ResetPassesTheValuesButNotTempoUnderSyncNorMasterOnOff)
+{
+    processor.prepareToPlay(48000.0, 64);
+    const auto host = processor.getDSP();
+    processor.getParameterAt(Depth).setValue(0.25f);
+    processor.getParameterAt(MasterOnOff).setValue(0.0f);
+    processor.getParameterAt(Tempo).setValue(1.0f); // 300
+    processor.getParameterAt(TempoSync).setValue(1.0f);
+    processor.reset();
+    EXPECT_EQ(host->activeDSP->paramStates[Depth].value, 25.0f);
+    EXPECT_EQ(host->activeDSP->paramStates[Tempo].value, paramSpecs[Tempo].defaultValue);
+    EXPECT_EQ(host->activeDSP->paramStates[MasterOnOff].value, 1.0f);
+
+    processor.getParameterAt(TempoSync).setValue(0.0f);
+    processor.reset();
+    EXPECT_EQ(host->activeDSP->paramStates[Tempo].value, 300.0f);
+}
+
+} // namespace
