@@ -12,6 +12,14 @@ packages=(
   juce-modules-source lv2-dev
 )
 
+# The real hosts of the plug-in tests and the demo job: lilv for the LV2,
+# sord for checking its Turtle, libsndfile for the hosts' WAV files, Xvfb with
+# Mesa for starting the Standalone without a display, sox for demo input.
+packages+=(
+  liblilv-dev lilv-utils sordi libsndfile1-dev
+  xvfb xauth libgl1-mesa-dri sox
+)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
