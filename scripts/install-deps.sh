@@ -10,6 +10,8 @@ packages=(
   # The JUCE modules as sources, with the development packages they compile
   # against; lv2-dev for the plug-in's LV2 format.
   juce-modules-source lv2-dev
+  # A decimal-comma locale for the tests of the parameter texts.
+  locales
 )
 
 # The real hosts of the plug-in tests and the demo job: lilv for the LV2,
@@ -20,17 +22,31 @@ packages+=(
   xvfb xauth libgl1-mesa-dri sox
 )
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+fi
+
+generate_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  command -v localedef >/dev/null || return 0
+  echo "generating locale de_DE.UTF-8"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "could not generate de_DE.UTF-8; its test will be skipped" >&2
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  generate_test_locale
+  exit 0
+fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
+if [ -n "$sudo" ]; then
   command -v sudo >/dev/null || { echo "need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo=sudo
 fi
 echo "installing: ${missing[*]}"
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+generate_test_locale

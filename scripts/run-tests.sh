@@ -38,12 +38,13 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
   launcher=(setarch "$(uname -m)" -R)
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-sanitized_tests build-tests-tsan thread twl_dsp_thread_tests
+sanitized_tests build-tests-tsan thread twl_dsp_thread_tests twl_processor_core_tests twl_ui_core_tests
 
 launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests
+sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests twl_processor_core_tests \
+  twl_ui_core_tests
 
 # The full suite last, so that its summary closes the output.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -1,0 +1,188 @@
+#include "dsp/TWLBiquad.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vector/TWLPlatformVector.h"
+#include "vector/TWLSIMDSelect.h"
+
+namespace
+{
+constexpr double identitySection[5] = {1, 0, 0, 0, 0};
+constexpr double identityRecord[6] = {1, 0, 0, 1, 0, 0};
+} // namespace
+
+template <typename T>
+TWLBiquad<T>::TWLBiquad(const TWLAudioConfig& config, unsigned sectionCapacity, bool crossfading)
+    : TWLAudioBase(config),
+      maxSections(sectionCapacity),
+      crossfadeChanges(crossfading),
+      pendingCoefficients(5 * sectionCapacity, true),
+      scratch(std::max<uint32_t>(config.blockSize, 1), true),
+      // Room for one record at least: an inverted design writes record 0 even
+      // when it produces no section.
+      designBuffer(6 * std::max(sectionCapacity, 1u)),
+      active(sectionCapacity),
+      incoming(crossfading ? sectionCapacity : 0)
+{
+    for (std::size_t s = 0; s < designBuffer.size() / 6; ++s)
+        std::copy(identityRecord, identityRecord + 6, designBuffer.begin() + 6 * s);
+    if (crossfadeChanges)
+    {
+        if (!childResetter)
+            childResetter = std::make_shared<TWLResetter>();
+        crossfade = std::make_unique<TWLEasingFloat<T>>(
+            TWLAudioConfig{config.blockSize, config.sampleRate, childResetter, 1});
+        crossfade->stepScale = T(1);
+        crossfade->maxStepPerSample = static_cast<T>(6.666666666666667 / config.sampleRate);
+        crossfade->snapNext = true;
+    }
+    for (uint32_t s = 0; s < maxSections; ++s)
+        std::copy(identitySection, identitySection + 5, pendingCoefficients.data() + 5 * s);
+    changed = true;
+    numSections = 0;
+}
+
+template <typename T>
+void TWLBiquad<T>::clearSections()
+{
+    pendingCoefficients.clear();
+    for (uint32_t s = 0; s < maxSections; ++s)
+        pendingCoefficients[5 * s] = 1.0;
+    numSections = 0;
+    changed = true;
+}
+
+template <typename T>
+void TWLBiquad<T>::addSections(unsigned type, bool invert, double rate, double frequency, double gainDb, double q,
+                               double order)
+{
+    double* records = designBuffer.data();
+    const unsigned k = designBiquadCascade(&records, type, invert, rate, frequency, gainDb, q, order);
+    for (unsigned i = 0; i < k; ++i)
+    {
+        const double* r = records + 6 * i;
+        double* out = pendingCoefficients.data() + 5 * (numSections + i);
+        out[0] = r[0] / r[3];
+        out[1] = r[1] / r[3];
+        out[2] = r[2] / r[3];
+        out[3] = r[4] / r[3];
+        out[4] = r[5] / r[3];
+    }
+    numSections += k;
+    changed = true;
+}
+
+template <typename T>
+void TWLBiquad<T>::process(T* samples, unsigned n)
+{
+    if (!crossfadeChanges)
+    {
+        if (changed)
+        {
+            reset();
+            active.setCoefficients(numSections, pendingCoefficients.data());
+            changed = false;
+        }
+        active.process(samples, n);
+        return;
+    }
+
+    TWLEasingFloat<T>& fade = *crossfade;
+    if (!fade.isRamping())
+    {
+        if (changed)
+        {
+            incoming.setCoefficients(numSections, pendingCoefficients.data());
+            incoming.clear();
+            fade.snapTo(T(0));
+            fade.setTarget(T(1), T(0.25));
+            changed = false;
+        }
+        else
+        {
+            active.process(samples, n);
+            fade.process(1); // at rest: only consumes a pending snap
+            return;
+        }
+    }
+
+    std::memcpy(scratch.data(), samples, sizeof(T) * n);
+    active.process(samples, n);
+    incoming.process(scratch.data(), n);
+    fade.process(n);
+    if (fade.isRamping())
+    {
+        vTWL_simd->vCrossfade(scratch.data(), samples, fade.buffer.data(), samples, n);
+    }
+    else
+    {
+        const T f = fade.value;
+        if (f == T(1))
+            std::memcpy(samples, scratch.data(), sizeof(T) * n);
+        else if (f != T(0))
+            TWLPlatformVector::interpolate(samples, scratch.data(), f, samples, n);
+    }
+    if (!fade.isRamping())
+        active = incoming;
+}
+
+template <typename T>
+void TWLBiquad<T>::reset()
+{
+    active.clear();
+    if (crossfadeChanges)
+    {
+        incoming.clear();
+        crossfade->snapNext = true;
+    }
+    TWLAudioBase::reset();
+}
+
+template <typename T>
+TWLBiquadM<T>::TWLBiquadM(const TWLAudioConfig& config, unsigned maxSections, bool crossfadeChanges)
+    : TWLAudioBaseM(config)
+{
+    if (!childResetter)
+        childResetter = std::make_shared<TWLResetter>();
+    const TWLAudioConfig channelConfig{config.blockSize, config.sampleRate, childResetter, config.numChannels};
+    channels.reserve(numChannels);
+    for (uint32_t c = 0; c < numChannels; ++c)
+        channels.push_back(std::make_unique<TWLBiquad<T>>(channelConfig, maxSections, crossfadeChanges));
+}
+
+template <typename T>
+TWLBiquadM<T>::~TWLBiquadM()
+{
+    while (!channels.empty())
+        channels.pop_back();
+}
+
+template <typename T>
+void TWLBiquadM<T>::copySectionsToAllChannels()
+{
+    if (channels.empty())
+        return;
+    const TWLBiquad<T>& first = *channels[0];
+    for (std::size_t c = 1; c < channels.size(); ++c)
+    {
+        TWLBiquad<T>& channel = *channels[c];
+        channel.clearSections();
+        channel.numSections = first.numSections;
+        std::memcpy(channel.pendingCoefficients.data(), first.pendingCoefficients.data(),
+                    sizeof(double) * 5 * first.numSections);
+    }
+}
+
+template <typename T>
+void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
+{
+    const std::size_t count = std::min<std::size_t>(channels.size(), buffer.numChannels);
+    for (std::size_t c = 0; c < count; ++c)
+        channels[c]->process(buffer.channels[c], n);
+}
+
+template class TWLBiquad<float>;
+template class TWLBiquad<double>;
+template class TWLBiquadM<float>;
+template class TWLBiquadM<double>;

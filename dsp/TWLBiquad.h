@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/TWLAudioBase.h"
+#include "dsp/TWLAudioBuffer.h"
+#include "dsp/TWLBiquadDesign.h"
+#include "dsp/TWLEasingFloat.h"
+#include "vector/TWLArray.h"
+#include "vector/vTWL_biquad.h"
+
+// A single-channel filter block: collects designed sections, normalises them
+// by a0 (in double) and installs them in its cascade at the next process call,
+// either at once (clearing the filter state) or, with crossfadeChanges, by
+// running the new cascade from rest beside the old one and crossfading to it
+// (150 ms at the default speed). One crossfade runs at a time; a change that
+// arrives meanwhile waits, and only the latest sections are installed.
+template <typename T>
+class TWLBiquad : public TWLAudioBase
+{
+public:
+    TWLBiquad(const TWLAudioConfig& config, unsigned maxSections, bool crossfadeChanges);
+
+    // Every section back to the identity, none pending.
+    void clearSections();
+    // Appends the sections of a design; the caller keeps numSections within
+    // maxSections.
+    void addSections(unsigned type, bool invert, double sampleRate, double frequency, double gainDb, double q,
+                     double order);
+    // Filters n (<= blockSize) samples in place.
+    void process(T* samples, unsigned n);
+    // Clears the filter state; the pending sections stay.
+    void reset() override;
+
+    uint32_t maxSections;
+    bool crossfadeChanges;
+    uint32_t numSections = 0;
+    // Per section {b0, b1, b2, a1, a2} / a0.
+    TWLArray<double> pendingCoefficients;
+    TWLArray<T> scratch;
+    // Six doubles per section record, written by designBiquadCascade.
+    std::vector<double> designBuffer;
+    vTWL_biquad::Vectorized<T> active;
+    vTWL_biquad::Vectorized<T> incoming;
+    // Fade position: 0 the old cascade, 1 the new one.
+    std::unique_ptr<TWLEasingFloat<T>> crossfade;
+    bool changed = true;
+};
+
+// One TWLBiquad per channel. Designs go to channel 0 and are copied to the
+// others with copySectionsToAllChannels().
+template <typename T>
+class TWLBiquadM : public TWLAudioBaseM
+{
+public:
+    TWLBiquadM(const TWLAudioConfig& config, unsigned maxSections, bool crossfadeChanges);
+    ~TWLBiquadM() override;
+
+    void copySectionsToAllChannels();
+    // Channel c of the block through channel c's filter.
+    void process(TWLAudioBuffer<T>& buffer, unsigned n);
+
+    std::vector<std::unique_ptr<TWLBiquad<T>>> channels;
+};
+
+extern template class TWLBiquad<float>;
+extern template class TWLBiquad<double>;
+extern template class TWLBiquadM<float>;
+extern template class TWLBiquadM<double>;

@@ -1,0 +1,150 @@
+// The tube noise, the tube colour waveshaper and the volume compensation of
+// the tremolo engine.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "product/TWL0004DSP.h"
+#include "product/TWLParamSpec.h"
+#include "product/TWLTubeCurve.h"
+#include "vector/TWLPlatformVector.h"
+#include "vector/TWLSIMDSelect.h"
+
+namespace PV = TWLPlatformVector;
+
+namespace
+{
+constexpr float decibelsToExponent = 0.115129255f;
+// Tube Noise Gain's "Noise Off" value and the level it stands for (about
+// -144.5 dB, far below what -96 dB would give).
+constexpr float noiseOffDb = -96.0f;
+constexpr float noiseOffGain = 5.9634814e-8f;
+// The lows and highs the mid emphasis removed are shaped 18 dB down.
+constexpr double sideBandScale = 0.12589254117941667;
+} // namespace
+
+void TWL0004DSP::updateNoiseLevel(unsigned n)
+{
+    if (changed(TubeNoiseGain) || changed(TubeColor))
+    {
+        const float db = valueOf(TubeNoiseGain);
+        const float g = db == noiseOffDb ? noiseOffGain : std::exp(db * decibelsToExponent);
+        noiseLevel.setTarget(std::min(valueOf(TubeColor) * 0.01f, 1.0f) * g, 0.25f);
+    }
+    noiseLevel.process(n);
+}
+
+void TWL0004DSP::makeNoiseBlock(unsigned n)
+{
+    // The generator runs even at level 0, so the sequence after a level
+    // change does not depend on how long the noise was silent.
+    noiseGenerator.generate(noiseBuffer, n);
+    noiseColour.process(noiseBuffer, n);
+    float* noise = noiseBuffer.channels[0];
+    if (noiseLevel.isRamping())
+        vTWL_simd->vMul(noiseLevel.buffer.data(), noise, n);
+    else if (noiseLevel.value != 1.0f)
+        vTWL_simd->vsMul(noise, noiseLevel.value, noise, n);
+}
+
+void TWL0004DSP::injectNoiseIntoEveryChannel(unsigned n)
+{
+    makeNoiseBlock(n);
+    for (uint32_t c = 0; c < numWorkChannels; ++c)
+        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
+}
+
+void TWL0004DSP::injectNoisePerChannel(unsigned n)
+{
+    for (uint32_t c = 0; c < numWorkChannels; ++c)
+    {
+        makeNoiseBlock(n);
+        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
+    }
+}
+
+void TWL0004DSP::updateVolumeCompGain(unsigned n)
+{
+    // gain = 1 + amount x (1 / sqrt(1 - d / 2) - 1): 1 at depth 0, sqrt(2) at
+    // full depth.
+    if (depth.isRamping() || volumeCompAmount.isRamping())
+    {
+        float* v = volumeCompGain.data();
+        vTWL_simd->vsMulsAdd(depth.buffer.data(), -0.5f, 1.0f, v, n);
+        PV::sqrt(v, v, n);
+        vTWL_simd->vRec(v, v, n);
+        vTWL_simd->vsAdd(v, -1.0f, v, n);
+        if (volumeCompAmount.isRamping())
+            vTWL_simd->vMul(volumeCompAmount.buffer.data(), v, n);
+        else if (volumeCompAmount.value != 1.0f)
+            vTWL_simd->vsMul(v, volumeCompAmount.value, v, n);
+        vTWL_simd->vsAdd(v, 1.0f, v, n);
+        steadyVolumeCompGain = -1.0f;
+        return;
+    }
+    float v = 1.0f / std::sqrt(1.0f - 0.5f * depth.value) - 1.0f;
+    if (volumeCompAmount.value != 1.0f)
+        v *= volumeCompAmount.value;
+    steadyVolumeCompGain = v + 1.0f;
+}
+
+void TWL0004DSP::applyVolumeComp(float* samples, unsigned n)
+{
+    if (steadyVolumeCompGain < 0.0f)
+        vTWL_simd->vMul(volumeCompGain.data(), samples, n);
+    else if (steadyVolumeCompGain != 1.0f)
+        vTWL_simd->vsMul(samples, steadyVolumeCompGain, samples, n);
+}
+
+void TWL0004DSP::runTubeColour(unsigned n)
+{
+    if (changed(TubeColor))
+    {
+        const double drive = double(valueOf(TubeColor)) * 0.005;
+        tubeDrive.setTarget(drive * drive, 0.25);
+    }
+    tubeDrive.process(n);
+    const bool ramping = tubeDrive.isRamping();
+    const double drive = tubeDrive.value;
+    const double* drives = tubeDrive.buffer.data();
+
+    double* a = tubeBuffer.channels[0];
+    double* b = tubeBuffer.channels[1];
+    double* dry = tubeBuffer.channels[2];
+    for (uint32_t c = 0; c < numWorkChannels; ++c)
+    {
+        float* x = work.channels[c];
+        PV::convert(x, a, n);
+        std::memcpy(dry, a, sizeof(double) * n);
+        if (ramping)
+        {
+            vTWL_simd->vMulSub(dry, drives, dry, dry, n);
+            vTWL_simd->vNeg(dry, dry, n);
+        }
+        else
+        {
+            vTWL_simd->vsMul(dry, 1.0 - drive, dry, n);
+        }
+
+        // The driven signal w = 2 x drive, its mid emphasis E(w) and what the
+        // emphasis removed, each through the curve.
+        vTWL_simd->vsMul(a, 2.0, a, n);
+        if (ramping)
+            vTWL_simd->vMul(drives, a, n);
+        else if (drive != 1.0)
+            vTWL_simd->vsMul(a, drive, a, n);
+        std::memcpy(b, a, sizeof(double) * n);
+        tubeLowShelf.channels[c]->process(a, n);
+        tubeHighShelf.channels[c]->process(a, n);
+        vTWL_simd->vSubsMul(b, a, sideBandScale, b, n);
+        vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
+        vTWL_simd->vTabi(b, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, b, n);
+        vTWL_simd->vsDiv(b, sideBandScale, b, n);
+        vTWL_simd->vAdd(b, a, n);
+        dcBlocker.channels[c]->process(a, n);
+
+        vTWL_simd->vAdd(a, dry, n);
+        PV::convert(dry, x, n);
+    }
+}
