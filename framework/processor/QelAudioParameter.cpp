@@ -2,6 +2,7 @@
 
 #include "framework/processor/QelParameterValues.h"
 #include "framework/processor/TWLFloatPair.h"
+#include "dsp/TWLPublicDSP.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
@@ -297,8 +298,9 @@ void QelAudioParameter::linkedParameterChanged(int32_t sourceLinkId)
     }
 }
 
-void QelAudioParameter::notifyEngineOfLink(QelMetaParameter&)
+void QelAudioParameter::notifyEngineOfLink(QelMetaParameter& source)
 {
-    // Engine links reach the active engine through the DSP host, which the
-    // processor builds; this product's tables define none.
+    if (const std::shared_ptr<TWLPublicDSP> host = dsp.lock())
+        if (host->activeDSP != nullptr)
+            host->activeDSP->linkedParameterChanged(*this, source);
 }

@@ -1,0 +1,206 @@
+#pragma once
+
+// The plug-in's juce::AudioProcessor: owns the 23 host parameters, the DSP
+// host, the hand-over rings and the asynchronous queue, the MIDI map and the
+// transport records, and drives the DSP host block by block.
+
+#include "dsp/TWLAudioBuffer.h"
+#include "dsp/TWLPublicDSP.h"
+#include "dsp/signals/QelSignals.h"
+#include "framework/processor/LockFreeAsyncUpdateQueue.h"
+#include "framework/processor/LockFreeFunctionFifo.h"
+#include "framework/processor/QelAudioParameter.h"
+#include "framework/processor/QelEditorTaskTarget.h"
+#include "framework/processor/TWLChecked.h"
+#include "framework/ui/TWLDataMover.h"
+#include "product/TWLParamSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class MeterMessaging;
+
+class QelAudioProcessor : public juce::AudioProcessor, public QelSignals::Trackable
+{
+public:
+    using LockFreeAsyncUpdateQueue = ::LockFreeAsyncUpdateQueue;
+
+    enum class BypassState : int32_t
+    {
+        bypassed = 0,
+        processing = 1,
+    };
+
+    enum class MidiMessageType : int32_t
+    {
+        pitchBend = 0,
+        controller = 1,
+        note = 2,
+        other = 3,
+    };
+
+    struct MidiEventInfo
+    {
+        int32_t samplePosition = 0;
+        MidiMessageType type = MidiMessageType::other;
+        int32_t number = 0;
+        float value = 0.0f; // 0..1
+        bool isOn = false;
+        bool hasOnOff = false;
+    };
+
+    // Sample position -> (normalised value, parameter index) changes from there on.
+    using MidiChangeMap = std::map<int32_t, std::vector<std::pair<float, int32_t>>>;
+    using MidiMap = std::map<std::pair<MidiMessageType, int32_t>, int32_t>;
+
+    // The editor's picture of the DSP, published after every preparation and
+    // engine swap.
+    struct AudioParamsForUI
+    {
+        int32_t internalBlockSize = 0;
+        int32_t hostBlockSize = 0;
+        double internalSampleRate = 0.0;
+        double hostSampleRate = 0.0;
+        int32_t numInputChannels = 0;
+        int32_t numOutputChannels = 0;
+        int32_t latencySamples = 0;
+        int32_t inputLayoutIndex = -1;
+        int32_t outputLayoutIndex = -1;
+        std::weak_ptr<MeterMessaging> meterMessaging;
+    };
+
+    // Load in percent of real time, measured while the editor asks for it.
+    struct CPUUsage
+    {
+        std::atomic<bool> enabled{false};
+        std::atomic<float> mean{-1.0f}; // -1: no data; writing -1 restarts the mean
+        bool measuring = false;
+        std::chrono::steady_clock::time_point startTime;
+        int64_t count = 0;
+        double runningMean = 0.0;
+        double m2 = 0.0;
+
+        void start();
+        // Block of n samples at the host rate.
+        void end(int n, double sampleRate);
+    };
+
+    struct PendingValue
+    {
+        float value = 0.0f;
+        bool set = false;
+    };
+
+    using EditorTask = LockFreeFunctionFifo<QelEditorTaskTarget>::Task;
+    using ProcessorTask = LockFreeFunctionFifo<QelAudioProcessor>::Task;
+
+    // The factory builds the engines of the DSP host; by default the product's
+    // tremolo engine.
+    explicit QelAudioProcessor(TWLPublicDSP::EngineFactory engineFactory = makeProductEngine);
+    static std::shared_ptr<TWLAbstractDSP> makeProductEngine(const TWLAbstractDSP::HostConfig& config,
+                                                             unsigned oversamplingFactor);
+    ~QelAudioProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    juce::StringArray getAlternateDisplayNames() const override;
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int) override;
+    const juce::String getProgramName(int) override;
+    void changeProgramName(int, const juce::String&) override;
+    void getStateInformation(juce::MemoryBlock&) override;
+    void setStateInformation(const void*, int) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    static juce::AudioChannelSet channelSetForLayoutIndex(int index);
+    static int layoutIndexForChannelSet(const juce::AudioChannelSet& set);
+    static std::pair<int, int> defaultBusLayout();
+
+    void processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state);
+
+    // Adds the change an event maps to; false when it maps to none.
+    bool applyMidiMap(const MidiEventInfo& event, MidiChangeMap& changes, const MidiMap& map) const;
+    static MidiEventInfo classifyMidi(const juce::MidiMessage& message, int32_t position);
+
+    void updateAudioParamsForUI(bool);
+    // Message thread (or the preparing thread): tells the host the latency.
+    void updateHostLatency();
+    // Any thread: has the message thread tell the host the latency.
+    void scheduleHostLatencyUpdate();
+    int32_t currentLatency() const;
+
+    QelAudioParameter& getParameterAt(size_t index) const { return *parameters.at(index); }
+    std::shared_ptr<TWLPublicDSP> getDSP() const { return dsp; }
+
+    std::shared_ptr<TWLPublicDSP> dsp;
+    std::mutex dspMutex;
+    QelSignals::Signal<void()> midiMapChanged;
+    LockFreeFunctionFifo<QelEditorTaskTarget> timerRing{true};
+    LockFreeFunctionFifo<QelEditorTaskTarget> renderRing{true};
+    LockFreeFunctionFifo<QelAudioProcessor> audioRing{false};
+    LockFreeFunctionFifo<QelAudioProcessor> spareAudioRing{false};
+    TWLDataMover<AudioParamsForUI> paramsForTimer;
+    TWLDataMover<AudioParamsForUI> paramsForRender;
+    std::unique_ptr<TWLAudioBuffer<float>> inputBuffer;
+    std::unique_ptr<TWLAudioBuffer<float>> outputBuffer;
+    std::unique_ptr<TWLAudioBuffer<float>> inputView;
+    std::unique_ptr<TWLAudioBuffer<float>> outputView;
+    std::array<QelAudioParameter*, numParams> parameters{};
+    std::array<QelAudioParameterUI*, numParams> parameterUIs{};
+    juce::XmlElement pluginState{"PluginState"};
+    std::shared_ptr<CPUUsage> cpuUsage = std::make_shared<CPUUsage>();
+    std::shared_ptr<CPUUsage> gpuUsage = std::make_shared<CPUUsage>();
+    TWLChecked<bool> hostPlaying;
+    TWLChecked<double> hostTempo;
+    TWLChecked<int> hostFrameRate;
+    TWLChecked<double> hostTime;
+    TWLChecked<double> hostPpq;
+    std::array<PendingValue, numParams> pendingValues{};
+    std::array<PendingValue, numParams> pendingPrevious{};
+    TWLChecked<BypassState> bypassState;
+    std::unique_ptr<LockFreeAsyncUpdateQueue> asyncQueue;
+    std::atomic<bool> midiLearnActive{false};
+    std::atomic<int> midiLearnTarget{-1};
+    MidiMap midiMap; // audio thread's copy
+    MidiMap storedMidiMap; // message thread's copy, replaced by learning
+
+private:
+    static BusesProperties makeBusesProperties();
+
+    const TWLPublicDSP::EngineFactory engineFactory;
+
+    // The DSP host as the audio thread sees it: changed only by preparation,
+    // as one atomic store, so a block never reads a half-replaced pointer.
+    std::atomic<TWLPublicDSP*> audioDsp{nullptr};
+    int32_t preparedBlockSize = 0; // samples the buffers hold
+
+    // Links between parameters from the descriptors (none in this product).
+    void buildParameterLinks();
+    void applyLayoutRules(const TWLAbstractDSP::HostConfig& config);
+    void readParametersForSegment();
+    void passPendingValues(TWLPublicDSP& host);
+    void drainAudioRings();
+    void processSamples(TWLPublicDSP& host, const MidiChangeMap& changes, float* const* in, int numIn,
+                        float* const* out, int numOut, int n);
+};

@@ -1,0 +1,296 @@
+#include "framework/processor/QelAudioProcessor.h"
+
+#include "framework/processor/QelParameterValues.h"
+#include "product/TWLParamConversion.h"
+#include "product/TWLParamDescriptors.h"
+
+#include <algorithm>
+
+namespace
+{
+int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate)
+{
+    const bool drop = rate.isDrop();
+    const bool pullDown = rate.isPullDown();
+    switch (rate.getBaseRate())
+    {
+        case 24: return pullDown ? 1 : 2;
+        case 25: return 3;
+        case 30: return pullDown ? (drop ? 5 : 4) : (drop ? 7 : 6);
+        case 48: return pullDown ? 8 : 9;
+        case 50: return 10;
+        case 60: return pullDown ? (drop ? 12 : 11) : (drop ? 14 : 13);
+        case 100: return 15;
+        case 120: return pullDown ? (drop ? 17 : 16) : (drop ? 19 : 18);
+        default: return 0;
+    }
+}
+
+float unitValue(float x)
+{
+    return std::clamp(x, 0.0f, 1.0f);
+}
+} // namespace
+
+QelAudioProcessor::MidiEventInfo QelAudioProcessor::classifyMidi(const juce::MidiMessage& message, int32_t position)
+{
+    MidiEventInfo info;
+    info.samplePosition = position;
+    const juce::uint8* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    const int status = size > 0 ? data[0] & 0xF0 : 0;
+    const int d1 = size > 1 ? data[1] : 0;
+    const int d2 = size > 2 ? data[2] : 0;
+    switch (status)
+    {
+        case 0x80:
+        case 0x90:
+        case 0xA0:
+            info.type = MidiMessageType::note;
+            info.number = d1;
+            info.value = unitValue(float(d2) / 127.0f);
+            info.isOn = status == 0x90 && d2 > 0;
+            info.hasOnOff = status != 0xA0;
+            break;
+        case 0xB0:
+            info.type = MidiMessageType::controller;
+            info.number = d1;
+            info.value = unitValue(float(d2) / 127.0f);
+            break;
+        case 0xE0:
+            info.type = MidiMessageType::pitchBend;
+            info.number = -1;
+            info.value = unitValue(float(d2 * 128 + d1) / 16383.0f);
+            break;
+        default:
+            break;
+    }
+    return info;
+}
+
+bool QelAudioProcessor::applyMidiMap(const MidiEventInfo& event, MidiChangeMap& changes, const MidiMap& map) const
+{
+    const auto found = map.find({event.type, event.number});
+    if (found == map.end())
+        return false;
+    const int32_t i = found->second;
+    const QelAudioParameter& p = getParameterAt(size_t(i));
+    float r = 0.0f;
+    if (event.type == MidiMessageType::note && p.getNumSteps() == 2)
+    {
+        if (!event.hasOnOff)
+            return false;
+        r = event.isOn ? 1.0f : 0.0f;
+    }
+    else if (event.type == MidiMessageType::note && event.hasOnOff && !event.isOn)
+    {
+        r = 0.0f;
+    }
+    else
+    {
+        r = snapToGrid(uint32_t(i), convertFrom0to1(uint32_t(i), event.value));
+    }
+    if (!p.isValueAllowed(r))
+        return false;
+    changes[event.samplePosition].emplace_back(convertTo0to1(uint32_t(i), r), i);
+    return true;
+}
+
+void QelAudioProcessor::readParametersForSegment()
+{
+    for (size_t i = 0; i < size_t(numParams); ++i)
+    {
+        QelAudioParameter& p = getParameterAt(i);
+        pendingPrevious[i] = paramDescriptors[i].momentary == 1 ? PendingValue{p.takePreviousForAudio(), true}
+                                                                 : PendingValue{};
+        pendingValues[i] = {p.getSnappedValue(), true};
+    }
+}
+
+void QelAudioProcessor::passPendingValues(TWLPublicDSP& host)
+{
+    for (size_t i = 0; i < size_t(numParams); ++i)
+    {
+        if (pendingPrevious[i].set && pendingValues[i].set && pendingPrevious[i].value != pendingValues[i].value)
+            host.setParameter(unsigned(i), false, pendingPrevious[i].value);
+        if (pendingValues[i].set)
+            host.setParameter(unsigned(i), false, pendingValues[i].value);
+        pendingValues[i].set = false;
+        pendingPrevious[i].set = false;
+    }
+}
+
+void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                             BypassState state)
+{
+    drainAudioRings();
+    TWLPublicDSP* const host = audioDsp.load();
+    if (host == nullptr)
+        return;
+
+    const int n = buffer.getNumSamples();
+    const int numIn = std::min(getMainBusNumInputChannels(), buffer.getNumChannels());
+    const int numOut = std::min(getMainBusNumOutputChannels(), buffer.getNumChannels());
+    float* const* channels = buffer.getArrayOfWritePointers();
+
+    // MIDI: mapped events become changes at their positions; the block's last
+    // unmapped event is the learn candidate.
+    const bool learning = midiLearnActive.load();
+    const int learnTarget = midiLearnTarget.load();
+    MidiChangeMap changes{{0, {}}};
+    bool haveCandidate = false;
+    MidiEventInfo candidate;
+    for (const juce::MidiMessageMetadata event : midi)
+    {
+        const int32_t position = std::clamp(event.samplePosition, 0, std::max(n, 1) - 1);
+        const MidiEventInfo info = classifyMidi(event.getMessage(), position);
+        const bool handled = applyMidiMap(info, changes, midiMap);
+        if (!handled && learning && learnTarget != -1)
+        {
+            candidate = info;
+            haveCandidate = true;
+        }
+    }
+    if (haveCandidate && candidate.type != MidiMessageType::other && learnTarget != HQMode)
+    {
+        midiMap[{candidate.type, candidate.number}] = learnTarget;
+        asyncQueue->push([this, map = midiMap](LockFreeAsyncUpdateQueue*) {
+            storedMidiMap = map;
+            midiMapChanged.emit();
+        });
+        applyMidiMap(candidate, changes, midiMap);
+    }
+
+    bypassState.set(state);
+
+    hostPlaying = {};
+    hostTempo = {};
+    hostFrameRate = {};
+    hostTime = {};
+    hostPpq = {};
+    if (juce::AudioPlayHead* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const bool playing = position->getIsPlaying();
+            hostPlaying.set(playing);
+            if (playing != host->isPlaying.value && renderRing.mayReceive())
+                renderRing.push([playing](QelEditorTaskTarget* editor) { editor->hostPlayStateChanged(playing); });
+            if (const auto rate = position->getFrameRate())
+                hostFrameRate.set(frameRateCode(*rate));
+            if (const auto seconds = position->getTimeInSeconds())
+                hostTime.set(*seconds);
+            const auto bpm = position->getBpm();
+            const auto ppq = position->getPpqPosition();
+            if (bpm && ppq)
+            {
+                hostPpq.set(*ppq);
+                hostTempo.set(*bpm);
+                const double p = *ppq;
+                const double t = *bpm;
+                if (timerRing.mayReceive())
+                    timerRing.push([p, t](QelEditorTaskTarget* editor) { editor->hostTempoChanged(p, t); });
+                if (renderRing.mayReceive())
+                    renderRing.push([p, t](QelEditorTaskTarget* editor) { editor->hostPlayPositionChanged(p, t); });
+            }
+        }
+    }
+
+    if (n > 0)
+    {
+        cpuUsage->start();
+        processSamples(*host, changes, channels, numIn, channels, numOut, n);
+        cpuUsage->end(n, host->hostConfig.sampleRate);
+    }
+
+    bool anyMidiChange = false;
+    for (const auto& [position, list] : changes)
+        for (const auto& [value, index] : list)
+        {
+            getParameterAt(size_t(index)).changedByMidi.store(true);
+            anyMidiChange = true;
+        }
+    if (anyMidiChange)
+        asyncQueue->push([this](LockFreeAsyncUpdateQueue*) {
+            for (QelAudioParameter* p : parameters)
+                p->notifyHostOfMidiChange();
+        });
+}
+
+// The buffers hold preparedBlockSize samples; a longer host block is worked
+// through in pieces of at most that many, each copied in, processed and
+// copied out. Segment starts (where MIDI changes apply) are block positions.
+void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& changes, float* const* in, int numIn,
+                                       float* const* out, int numOut, int n)
+{
+    const double sampleRate = host.hostConfig.sampleRate;
+    const int inChannels = std::min(numIn, int(inputBuffer->numChannels));
+    const int outChannels = std::min(numOut, int(outputBuffer->numChannels));
+    auto segment = changes.begin();
+
+    for (int pieceStart = 0; pieceStart < n; pieceStart += preparedBlockSize)
+    {
+        const int pieceEnd = std::min(n, pieceStart + preparedBlockSize);
+        for (int c = 0; c < inChannels; ++c)
+            std::copy(in[c] + pieceStart, in[c] + pieceEnd, inputBuffer->channels[size_t(c)]);
+
+        int s = pieceStart;
+        while (s < pieceEnd)
+        {
+            // A segment starting here: its changes, the parameters and the
+            // transport go to the DSP before its first sample.
+            if (segment != changes.end() && segment->first <= s)
+            {
+                const int start = segment->first;
+                for (const auto& [value, index] : segment->second)
+                    getParameterAt(size_t(index)).setValue(value);
+                readParametersForSegment();
+                if (bypassState.get() == BypassState::bypassed)
+                {
+                    pendingValues[MasterOnOff] = {0.0f, true};
+                    pendingPrevious[MasterOnOff].set = false;
+                }
+                const double offset = double(start) / sampleRate;
+                if (hostTime.isValid())
+                    host.activeDSP->setTimeInSeconds(hostTime.get() + offset);
+                if (hostPpq.isValid() && hostTempo.isValid())
+                {
+                    const double tempo = hostTempo.get();
+                    host.activeDSP->setPositionAndTempo(hostPpq.get() + offset * tempo / 60.0, tempo);
+                    if (pendingValues[TempoSync].set && pendingValues[TempoSync].value == 1.0f)
+                    {
+                        pendingValues[Tempo] = {float(tempo), true};
+                        pendingPrevious[Tempo].set = false;
+                    }
+                }
+                if (start == 0)
+                {
+                    if (hostFrameRate.isValid())
+                        host.activeDSP->setFrameRate(hostFrameRate.get());
+                    if (hostPlaying.isValid())
+                        host.setIsPlaying(hostPlaying.get());
+                }
+                passPendingValues(host);
+                ++segment;
+            }
+            const int segmentEnd = segment != changes.end() ? std::min(segment->first, pieceEnd) : pieceEnd;
+            const int e = std::max(segmentEnd, s);
+            if (e > s)
+            {
+                const int offset = s - pieceStart;
+                for (size_t c = 0; c < inputView->channels.size(); ++c)
+                    inputView->channels[c] = inputBuffer->channels[c] + offset;
+                for (size_t c = 0; c < outputView->channels.size(); ++c)
+                    outputView->channels[c] = outputBuffer->channels[c] + offset;
+                inputView->numSamples = uint32_t(e - s);
+                outputView->numSamples = uint32_t(e - s);
+                host.process(*inputView, *outputView, unsigned(e - s), false);
+            }
+            s = e;
+        }
+
+        for (int c = 0; c < outChannels; ++c)
+            std::copy(outputBuffer->channels[size_t(c)], outputBuffer->channels[size_t(c)] + (pieceEnd - pieceStart),
+                      out[c] + pieceStart);
+    }
+}

@@ -1,0 +1,391 @@
+#include "framework/processor/QelAudioProcessor.h"
+#include "product/TWLParamSpec.h"
+
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// An engine that scales by Depth and writes down what each call received, so
+// a test sees where the block was split and which values reached the engine.
+struct RecordingEngine : TWLAbstractDSP
+{
+    struct Call
+    {
+        unsigned numSamples;
+        float depth;
+        float master;
+        float tempo;
+        double bpm;
+    };
+
+    RecordingEngine(const HostConfig& config, unsigned factor, std::vector<Call>* log)
+        : TWLAbstractDSP(config, factor, paramSpecs.data(), ::numParams, 0, 2, {}, {}), calls(log)
+    {
+    }
+
+    void process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>& out, const TWLAudioBuffer<float>&,
+                 unsigned n, bool) override
+    {
+        const float depth = paramStates[Depth].value;
+        calls->push_back({n, depth, paramStates[MasterOnOff].value, paramStates[Tempo].value, bpm});
+        for (unsigned c = 0; c < out.numChannels; ++c)
+        {
+            const float* source = in.channels[std::min(c, in.numChannels - 1)];
+            for (unsigned i = 0; i < n; ++i)
+                out.channels[c][i] = source[i] * depth / 100.0f;
+        }
+    }
+
+    std::vector<Call>* calls;
+};
+
+struct Fixture : ::testing::Test
+{
+    std::vector<RecordingEngine::Call> calls;
+    QelAudioProcessor processor{[this](const TWLAbstractDSP::HostConfig& config, unsigned factor) {
+        return std::make_shared<RecordingEngine>(config, factor, &calls);
+    }};
+
+    void setLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(in);
+        layout.outputBuses.add(out);
+        ASSERT_TRUE(processor.setBusesLayout(layout));
+    }
+
+    // A stereo block of ones; the right channel is 2 so a swap would show.
+    juce::AudioBuffer<float> ones(int n)
+    {
+        juce::AudioBuffer<float> buffer(2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample(0, i, 1.0f);
+            buffer.setSample(1, i, 2.0f);
+        }
+        return buffer;
+    }
+
+    void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer midi = {}, bool bypassed = false)
+    {
+        if (bypassed)
+            processor.processBlockBypassed(buffer, midi);
+        else
+            processor.processBlock(buffer, midi);
+    }
+};
+
+TEST_F(Fixture, FreshInstanceIsStereoWithIdsInIndexOrder)
+{
+    EXPECT_EQ(processor.getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(processor.getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    const auto& hostParameters = processor.getParameters();
+    ASSERT_EQ(hostParameters.size(), numParams);
+    for (int i = 0; i < numParams; ++i)
+    {
+        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*>(hostParameters[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->paramID, juce::String(i));
+    }
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
+    EXPECT_EQ(processor.getName(), "Ondalis");
+}
+
+TEST_F(Fixture, BusLayoutAcceptance)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in;
+        Set out;
+        bool withInput;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Set::mono(), Set::mono(), true, true},
+        {Set::mono(), Set::stereo(), true, true},
+        {Set::stereo(), Set::stereo(), true, true},
+        {Set::stereo(), Set::mono(), true, false},
+        {Set::create5point1(), Set::create5point1(), true, false},
+        {Set::discreteChannels(2), Set::stereo(), true, false},
+        {Set(), Set::stereo(), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        if (c.withInput)
+            layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        EXPECT_EQ(processor.checkBusesLayoutSupported(layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+    EXPECT_EQ(QelAudioProcessor::layoutIndexForChannelSet(Set::create7point1point4()), 19);
+    EXPECT_EQ(QelAudioProcessor::channelSetForLayoutIndex(25), Set::disabled());
+}
+
+TEST_F(Fixture, SameConfigurationKeepsTheDSPAndAnotherBuildsANewOne)
+{
+    processor.prepareToPlay(48000.0, 512);
+    const auto first = processor.getDSP();
+    ASSERT_NE(first, nullptr);
+    processor.prepareToPlay(48000.0, 512);
+    EXPECT_EQ(processor.getDSP(), first);
+    processor.prepareToPlay(48000.0, 256);
+    EXPECT_NE(processor.getDSP(), first);
+}
+
+TEST_F(Fixture, RejectedConfigurationLeavesAudioUntouchedUntilAValidOne)
+{
+    const std::pair<double, int> rejected[] = {{0.0, 512}, {48000.0, 0}, {std::nan(""), 512}, {1.0e9, 512}};
+    for (const auto& [rate, size] : rejected)
+    {
+        EXPECT_NO_THROW(processor.prepareToPlay(rate, size)) << rate << " " << size;
+        EXPECT_EQ(processor.getDSP(), nullptr);
+        processor.getParameterAt(Depth).setValue(0.5f);
+        auto buffer = ones(64);
+        process(buffer);
+        EXPECT_EQ(buffer.getSample(0, 10), 1.0f);
+        EXPECT_EQ(buffer.getSample(1, 63), 2.0f);
+    }
+    processor.prepareToPlay(48000.0, 64);
+    ASSERT_NE(processor.getDSP(), nullptr);
+    auto buffer = ones(64);
+    process(buffer);
+    EXPECT_FALSE(calls.empty());
+}
+
+TEST_F(Fixture, MonoToMonoFreezesStereoPhaseAndStereoFreesIt)
+{
+    auto& phase = processor.getParameterAt(StereoPhase);
+    auto& tremType = processor.getParameterAt(TremType);
+    phase.setValue(0.25f);
+    setLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
+    processor.prepareToPlay(48000.0, 128);
+    EXPECT_EQ(phase.getRealValue(), 0.0f);
+    EXPECT_FALSE(phase.enabled.load());
+    phase.setValue(0.5f);
+    EXPECT_EQ(phase.getRealValue(), 0.0f);
+    EXPECT_FALSE(tremType.isValueAllowed(7.0f));
+
+    setLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
+    processor.prepareToPlay(48000.0, 128);
+    EXPECT_TRUE(phase.enabled.load());
+    EXPECT_EQ(phase.getRealValue(), phase.getDefaultRealValue());
+    phase.setValue(0.5f);
+    EXPECT_EQ(phase.getRealValue(), 180.0f);
+    EXPECT_FALSE(tremType.isValueAllowed(7.0f));
+
+    setLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    processor.prepareToPlay(48000.0, 128);
+    EXPECT_TRUE(tremType.isValueAllowed(7.0f));
+}
+
+TEST_F(Fixture, MidiControllerChangesTheValueFromItsSamplePosition)
+{
+    processor.prepareToPlay(48000.0, 512);
+    // Learn controller 7 for Depth.
+    processor.midiLearnTarget = Depth;
+    processor.midiLearnActive = true;
+    {
+        auto buffer = ones(512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 0);
+        process(buffer, midi);
+    }
+    processor.midiLearnActive = false;
+    EXPECT_EQ(processor.getParameterAt(Depth).getRealValue(), 100.0f);
+
+    calls.clear();
+    auto buffer = ones(512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 100);
+    process(buffer, midi);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].numSamples, 100u);
+    EXPECT_EQ(calls[0].depth, 100.0f);
+    EXPECT_EQ(calls[1].numSamples, 412u);
+    EXPECT_EQ(calls[1].depth, 0.0f);
+    EXPECT_NEAR(buffer.getSample(0, 99), 1.0f, 1e-6f);
+    EXPECT_NEAR(buffer.getSample(0, 100), 0.0f, 1e-6f);
+
+    // The host hears of the MIDI change once, on the message thread.
+    struct Log : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { ++values; }
+        void parameterGestureChanged(int, bool) override {}
+        int values = 0;
+    } log;
+    processor.getParameterAt(Depth).addListener(&log);
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return log.values > 0; }));
+    dispatchMessagesFor(20);
+    EXPECT_EQ(log.values, 1);
+    processor.getParameterAt(Depth).removeListener(&log);
+}
+
+TEST(QelAudioProcessorMidi, ClassificationTable)
+{
+    using M = juce::MidiMessage;
+    using T = QelAudioProcessor::MidiMessageType;
+    struct Case
+    {
+        M message;
+        T type;
+        int number;
+        float value;
+        bool isOn;
+        bool hasOnOff;
+    };
+    const Case cases[] = {
+        {M::noteOn(1, 60, juce::uint8(127)), T::note, 60, 1.0f, true, true},
+        {M::noteOn(1, 60, juce::uint8(0)), T::note, 60, 0.0f, false, true},
+        {M::noteOff(1, 61, juce::uint8(64)), T::note, 61, 64.0f / 127.0f, false, true},
+        {M::aftertouchChange(1, 62, 10), T::note, 62, 10.0f / 127.0f, false, false},
+        {M::controllerEvent(1, 7, 127), T::controller, 7, 1.0f, false, false},
+        {M::pitchWheel(1, 16383), T::pitchBend, -1, 1.0f, false, false},
+        {M::programChange(1, 5), T::other, 0, 0.0f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const auto info = QelAudioProcessor::classifyMidi(c.message, 3);
+        EXPECT_EQ(info.type, c.type) << c.message.getDescription();
+        EXPECT_EQ(info.number, c.number) << c.message.getDescription();
+        EXPECT_FLOAT_EQ(info.value, c.value) << c.message.getDescription();
+        EXPECT_EQ(info.isOn, c.isOn) << c.message.getDescription();
+        EXPECT_EQ(info.hasOnOff, c.hasOnOff) << c.message.getDescription();
+        EXPECT_EQ(info.samplePosition, 3);
+    }
+}
+
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+TEST_F(Fixture, TempoSyncPassesTheHostTempoAndBypassPassesMasterOff)
+{
+    processor.prepareToPlay(48000.0, 256);
+    processor.getParameterAt(TempoSync).setValue(1.0f);
+    processor.getParameterAt(Tempo).setValue(0.5f); // 120
+    FixedPlayHead head;
+    head.info.setBpm(97.5);
+    head.info.setPpqPosition(8.0);
+    head.info.setIsPlaying(true);
+    processor.setPlayHead(&head);
+
+    auto buffer = ones(256);
+    process(buffer);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().tempo, 97.5f);
+    EXPECT_EQ(calls.back().bpm, 97.5);
+    EXPECT_EQ(calls.back().master, 1.0f);
+
+    processor.setPlayHead(nullptr);
+    calls.clear();
+    process(buffer, {}, true);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().tempo, 120.0f);
+    EXPECT_EQ(calls.back().master, 0.0f);
+    EXPECT_EQ(processor.getParameterAt(MasterOnOff).getRealValue(), 1.0f);
+}
+
+// The buffers hold the prepared size: a longer host block is processed in
+// pieces and every sample comes out right.
+TEST_F(Fixture, BlockLongerThanPreparedIsProcessedInPieces)
+{
+    processor.prepareToPlay(48000.0, 512);
+    processor.getParameterAt(Depth).setValue(0.5f);
+    juce::AudioBuffer<float> buffer(2, 8192);
+    for (int i = 0; i < 8192; ++i)
+    {
+        buffer.setSample(0, i, float(i));
+        buffer.setSample(1, i, -float(i));
+    }
+    juce::MidiBuffer midi;
+    process(buffer, midi);
+    for (const auto& call : calls)
+        EXPECT_LE(call.numSamples, 512u);
+    for (int i = 0; i < 8192; ++i)
+    {
+        ASSERT_NEAR(buffer.getSample(0, i), 0.5f * float(i), 1e-3f * float(i + 1)) << i;
+        ASSERT_NEAR(buffer.getSample(1, i), -0.5f * float(i), 1e-3f * float(i + 1)) << i;
+    }
+}
+
+TEST_F(Fixture, EditorRingsStayEmptyWithoutAnEditor)
+{
+    processor.prepareToPlay(48000.0, 64);
+    FixedPlayHead head;
+    head.info.setBpm(100.0);
+    head.info.setPpqPosition(1.0);
+    head.info.setIsPlaying(true);
+    processor.setPlayHead(&head);
+    auto buffer = ones(64);
+    process(buffer);
+    processor.reset();
+    EXPECT_EQ(processor.timerRing.getNumQueued(), 0);
+    EXPECT_EQ(processor.renderRing.getNumQueued(), 0);
+
+    processor.renderRing.markConsumerAlive();
+    processor.timerRing.markConsumerAlive();
+    head.info.setIsPlaying(false);
+    process(buffer);
+    processor.reset();
+    EXPECT_EQ(processor.timerRing.getNumQueued(), 1);  // tempo
+    EXPECT_EQ(processor.renderRing.getNumQueued(), 3); // play state, position, display reset
+    processor.setPlayHead(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// An engine swap happens inside a block on the audio thread; the host hears
+// the new latency later, from the message thread.
+TEST_F(Fixture, LatencyOfASwappedEngineReachesTheHostFromTheMessageThread)
+{
+    processor.prepareToPlay(48000.0, 256);
+    ASSERT_EQ(processor.getLatencySamples(), 0);
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    auto buffer = ones(256);
+    for (int block = 0; block < 200 && processor.getDSP()->activeDSP->oversamplingFactor == 0; ++block)
+        process(buffer);
+    const auto host = processor.getDSP();
+    ASSERT_NE(host->activeDSP->oversamplingFactor, 0u) << "the HQ engine never became active";
+    const int expected = host->activeLatency.load();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return processor.getLatencySamples() == expected; }));
+    EXPECT_EQ(processor.paramsForTimer.read().latencySamples, expected);
+}
+
+TEST(QelAudioProcessorEngine, ProductEngineStartsOversampledWithHQModeOn)
+{
+    QelAudioProcessor processor;
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    processor.prepareToPlay(44100.0, 128);
+    ASSERT_NE(processor.getDSP(), nullptr);
+    EXPECT_NE(processor.getDSP()->activeDSP->oversamplingFactor, 0u);
+    const auto& record = processor.paramsForRender.read();
+    EXPECT_EQ(record.hostBlockSize, 128);
+    EXPECT_EQ(record.internalSampleRate, 44100.0 * processor.getDSP()->activeDSP->oversamplingFactor);
+    EXPECT_EQ(record.inputLayoutIndex, 1);
+
+    juce::AudioBuffer<float> buffer(2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)));
+}
+
+} // namespace
