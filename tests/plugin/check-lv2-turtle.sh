@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # lilv accepts the LV2 bundle, and the Turtle that JUCE writes for it holds no
 # error beyond the pedantic ones every JUCE LV2 has (a doap:maintainer and
-# doap:release on a plug-in that is not declared a doap:Project, and the
-# undeclared, unlabelled program-number property).
+# doap:release on a plug-in that is not declared a doap:Project; the
+# undeclared, unlabelled program-number property; lv2:portProperty on the
+# discrete parameters, which are properties and not ports; and the editor's
+# UI named as a feature and as extension data).
 # Usage: check-lv2-turtle.sh BUNDLE.lv2
 set -euo pipefail
 export LC_ALL=C
@@ -17,7 +19,10 @@ lv2info "$uri" > /dev/null
 known='Subject not in domain <http://usefulinc.com/ns/doap#Project> | http://usefulinc.com/ns/doap#maintainer
 Subject not in domain <http://usefulinc.com/ns/doap#Project> | http://usefulinc.com/ns/doap#release
 Use of undefined property | '"$uri"':Program
-Property <'"$uri"':Program> has no label | '"$uri"':Program'
+Property <'"$uri"':Program> has no label | '"$uri"':Program
+Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | http://lv2plug.in/ns/lv2core#portProperty
+Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData> | '"$uri"':UI
+Object not in range <http://lv2plug.in/ns/lv2core#Feature> | '"$uri"':UI'
 
 # Each error is its message line followed by subject, predicate and object
 # lines; blank-node names change from run to run, so message and predicate
