@@ -10,13 +10,13 @@
 // output, so the output array is each function's only scratch storage (two
 // functions take an explicit scratch array). Conventions as in vTWL_vector.h.
 
-enum vTWL_vHann_Type
+enum vTWL_vHann_Type : int
 {
     vTWL_vHann_UnityMean = 0, // doubled: mean 1, peak 2
     vTWL_vHann_UnityPeak = 1
 };
 
-enum vTWL_vSortIndex_Type
+enum vTWL_vSortIndex_Type : int
 {
     vTWL_vSortIndex_Ascending = 0,
     vTWL_vSortIndex_Descending = 1

@@ -17,21 +17,22 @@
 // - nothing is checked, allocated or locked: usable on the audio thread; the
 //   kernel-bound functions must not overlap a re-selection of the variant.
 // Every float/double pair is declared float first. Enumerations are tested
-// only against 0: every other value behaves like 1.
+// only against 0: every other value behaves like 1 (their fixed int type makes
+// any int value a valid one).
 
-enum vTWL_RoundingMode
+enum vTWL_RoundingMode : int
 {
     vTWL_RoundTowardZero = 0,
     vTWL_RoundToNearest = 1
 };
 
-enum vTWL_Index_Location
+enum vTWL_Index_Location : int
 {
     vTWL_Index_First = 0,
     vTWL_Index_Last = 1
 };
 
-enum vTWL_vMidSide_Mode
+enum vTWL_vMidSide_Mode : int
 {
     vTWL_vMidSide_Halved = 0,
     vTWL_vMidSide_Unscaled = 1
