@@ -141,7 +141,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     double start = phaseAccumulator;
     if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
-    PV::runningSum(start, phase, phase, n);
+    PV::prefixSum(start, phase, phase, n);
     vTWL_simd->vsMul(phase, 0.5, phase, n);
     vTWL_simd->vFrac(phase, phase, n);
     vTWL_simd->vsMul(phase, 2.0, phase, n);

@@ -242,25 +242,13 @@ void sineCosine(const float* in, float* sines, float* cosines, unsigned n)
     }
 }
 
-void convert(const double* in, float* out, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        out[i] = static_cast<float>(in[i]);
-}
-
-void convert(const float* in, double* out, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        out[i] = in[i];
-}
-
 void addPairs(const float* in, float* out, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
         out[i] = in[2 * i] + in[2 * i + 1];
 }
 
-void runningSum(double start, const double* in, double* out, unsigned n)
+void prefixSum(double start, const double* in, double* out, unsigned n)
 {
     double sum = start;
     for (unsigned i = 0; i < n; ++i)

@@ -80,9 +80,9 @@ TEST(PlatformVectorEngineRoutines, ConvertPairSumsAndRunningSumFollowTheirRules)
     EXPECT_EQ(pairs, (std::vector<float>{3.0f, 7.0f, 11.0f, 4.0f, 5.0f, 6.0f, -9.0f}));
 
     std::vector<double> steps{0.5, 0.25, 0.125, 99.0};
-    TWLPlatformVector::runningSum(1.0, steps.data(), steps.data(), 3); // in place
+    TWLPlatformVector::prefixSum(1.0, steps.data(), steps.data(), 3); // in place
     EXPECT_EQ(steps, (std::vector<double>{1.5, 1.75, 1.875, 99.0}));
-    TWLPlatformVector::runningSum(1.0, steps.data(), steps.data(), 0);
+    TWLPlatformVector::prefixSum(1.0, steps.data(), steps.data(), 0);
     EXPECT_EQ(steps[0], 1.5);
 }
 
