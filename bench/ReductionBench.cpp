@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ScalarLoops.h"
-#include "tests/vector/VariantsUnderTest.h"
+#include "bench/VariantBench.h"
 #include "vector/TWLArray.h"
 #include "vector/TWLSIMDSelect.h"
 
@@ -37,13 +37,7 @@ void run(benchmark::State& state, Kernel kernel)
 
 void registerAll()
 {
-    struct Op
-    {
-        const char* name;
-        std::function<void(const TWLSIMD&, Buffers&, unsigned)> kernel;
-        std::function<void(Buffers&, unsigned)> scalar;
-    };
-    const Op ops[] = {
+    const std::vector<VariantBenchOp<Buffers>> ops = {
         {"sumSq", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.sumSq(b.a, &b.result, n); },
          [](Buffers& b, unsigned n) { b.result = ScalarLoops::sumSq(b.a, n); }},
         {"dotProduct", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.dotProduct(b.a, b.b, &b.result, n); },
@@ -51,29 +45,7 @@ void registerAll()
         {"mean", [](const TWLSIMD& k, Buffers& b, unsigned n) { k.mean(b.a, &b.result, n); },
          [](Buffers& b, unsigned n) { b.result = ScalarLoops::mean(b.a, n); }},
     };
-    for (const Op& op : ops)
-    {
-        auto scalar = op.scalar;
-        benchmark::RegisterBenchmark((std::string(op.name) + "/scalar").c_str(),
-                                     [scalar](benchmark::State& s) { run(s, scalar); })
-            ->Arg(64)->Arg(512)->Arg(4096);
-        for (const VariantUnderTest& v : variantsUnderTest())
-        {
-            auto simd = v.simd;
-            auto kernel = op.kernel;
-            const int level = v.level;
-            const bool fma = v.fma;
-            // The buffers take the alignment of the variant under test, as
-            // TWLArray gives them when that variant is the selected one.
-            benchmark::RegisterBenchmark((std::string(op.name) + "/" + v.name).c_str(),
-                                         [simd, kernel, level, fma](benchmark::State& s) {
-                                             vTWL_vSSETestInit(level, fma);
-                                             run(s, [&](Buffers& b, unsigned n) { kernel(*simd, b, n); });
-                                             vTWL_wrapperReset();
-                                         })
-                ->Arg(64)->Arg(512)->Arg(4096);
-        }
-    }
+    registerVariantBenchmarks(ops, [](benchmark::State& s, const auto& body) { run(s, body); });
 }
 
 } // namespace
@@ -81,8 +53,5 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runVariantBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vector/BitCompare.h"
+#include "tests/vector/KernelTestData.h"
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLArray.h"
 #include "vector/vTWL_dazftzSentry.h"
@@ -118,31 +119,6 @@ std::vector<Case<T>> cases()
     };
 }
 
-// Mostly ordinary values, with NaNs, signed zeros, infinities, denormals and
-// huge values mixed in.
-template <typename T>
-std::vector<T> testValues(size_t count, uint32_t seed)
-{
-    using L = std::numeric_limits<T>;
-    const T specials[] = {L::quiet_NaN(), -L::quiet_NaN(), T(0), T(-0.0), L::infinity(), -L::infinity(),
-                          L::denorm_min(), -L::denorm_min() * 3, L::max(), L::min(), T(1), T(-1)};
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<T> uniform(T(-4), T(4));
-    std::uniform_int_distribution<int> pick(0, 15);
-    std::vector<T> v(count);
-    for (auto& x : v)
-    {
-        const int p = pick(rng);
-        x = p < int(std::size(specials)) && pick(rng) < 3 ? specials[p] : uniform(rng);
-    }
-    return v;
-}
-
-const unsigned kSizes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                           23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
-                           46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67,
-                           255, 1023, 4099};
-
 constexpr unsigned kGuard = 16; // elements past the end that must stay untouched
 
 class ElementwiseKernels : public ::testing::TestWithParam<VariantUnderTest>
@@ -155,7 +131,7 @@ protected:
         for (const Case<T>& c : cases<T>())
             for (unsigned offset : {0u, 1u})
                 for (bool inPlace : {false, true})
-                    for (unsigned n : kSizes)
+                    for (unsigned n : kernelTestSizes())
                     {
                         SCOPED_TRACE(::testing::Message() << c.name << " n=" << n << " offset=" << offset
                                                           << (inPlace ? " in place" : ""));
@@ -171,7 +147,7 @@ protected:
         const unsigned stride = n + offset + kGuard;
         // TWLArray storage is aligned, so offset 0 takes the aligned path.
         TWLArray<T> inputs(stride * 4, false);
-        const std::vector<T> values = testValues<T>(stride * 4, 1234 + n);
+        const std::vector<T> values = valuesWithSpecials<T>(stride * 4, 1234 + n);
         std::copy(values.begin(), values.end(), inputs.begin());
         const T s1 = T(0.75);
         const T s2 = T(1.5);
@@ -215,7 +191,7 @@ TEST_P(ElementwiseKernels, DoubleFormsMatchScalarRule)
 TEST_P(ElementwiseKernels, InPlaceFormsEqualOutOfPlace)
 {
     const TWLSIMD& k = *GetParam().simd;
-    const std::vector<float> a = testValues<float>(37, 7), b = testValues<float>(37, 8);
+    const std::vector<float> a = valuesWithSpecials<float>(37, 7), b = valuesWithSpecials<float>(37, 8);
     std::vector<float> out(37), io = b;
     k.vAdd(a.data(), b.data(), out.data(), 37);
     k.vAdd(a.data(), io.data(), 37);
