@@ -1,5 +1,8 @@
 #include "framework/processor/QelAudioProcessor.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace
 {
 const char* const stateTag = "MYPLUGINSETTINGS";
@@ -13,6 +16,27 @@ const juce::XmlElement* firstChildNamed(const juce::XmlElement& parent, const ch
         if (child->getTagName().equalsIgnoreCase(tag))
             return child;
     return nullptr;
+}
+// The chunk's XML as JUCE's own reader takes it (more than 8 bytes, the magic
+// number, a length above 0, at most the bytes present), and only when the
+// text is a complete document. JUCE's parser accepts some truncated texts
+// (cut inside the root's attribute list it returns the attributes read so
+// far): a chunk cut short must change nothing rather than restore half.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
+    const int length = int(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return nullptr;
+    const juce::String text =
+        juce::String::fromUTF8(static_cast<const char*>(data) + 8, std::min(sizeInBytes - 8, length));
+    if (!text.trimEnd().endsWithChar('>'))
+        return nullptr;
+    juce::XmlDocument document(text);
+    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    return document.getLastParseError().isEmpty() ? std::move(root) : nullptr;
 }
 } // namespace
 
@@ -28,9 +52,7 @@ void QelAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void QelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Refuses chunks of 8 bytes or less, a wrong magic number, a length of 0
-    // or less and text that does not parse.
-    const std::unique_ptr<juce::XmlElement> root = getXmlFromBinary(data, sizeInBytes);
+    const std::unique_ptr<juce::XmlElement> root = readStateXml(data, sizeInBytes);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(stateTag))
         return;
 
