@@ -1,0 +1,76 @@
+#include "framework/processor/QelAudioProcessor.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+const char* const stateTag = "MYPLUGINSETTINGS";
+const char* const pluginStateTag = "PluginState";
+
+// XML tag names match without regard to case, as JUCE's own lookups do
+// (those also assert on a case-only match, which restored chunks may hold).
+const juce::XmlElement* firstChildNamed(const juce::XmlElement& parent, const char* tag)
+{
+    for (const juce::XmlElement* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase(tag))
+            return child;
+    return nullptr;
+}
+// The chunk's XML as JUCE's own reader takes it (more than 8 bytes, the magic
+// number, a length above 0, at most the bytes present), and only when the
+// text is a complete document. JUCE's parser accepts some truncated texts
+// (cut inside the root's attribute list it returns the attributes read so
+// far): a chunk cut short must change nothing rather than restore half.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
+    const int length = int(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return nullptr;
+    const juce::String text =
+        juce::String::fromUTF8(static_cast<const char*>(data) + 8, std::min(sizeInBytes - 8, length));
+    if (!text.trimEnd().endsWithChar('>'))
+        return nullptr;
+    juce::XmlDocument document(text);
+    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    return document.getLastParseError().isEmpty() ? std::move(root) : nullptr;
+}
+} // namespace
+
+void QelAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    juce::XmlElement root(stateTag);
+    root.addChildElement(new juce::XmlElement(pluginState.getElement()));
+    for (juce::AudioProcessorParameter* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            root.setAttribute("_" + withId->getParameterID(), double(withId->getValue()));
+    copyXmlToBinary(root, destination);
+}
+
+void QelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> root = readStateXml(data, sizeInBytes);
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase(stateTag))
+        return;
+
+    // The plug-in state first: its replacement reloads the MIDI map.
+    if (const juce::XmlElement* restored = firstChildNamed(*root, pluginStateTag))
+        pluginState.replace(*restored);
+
+    for (juce::AudioProcessorParameter* parameter : getParameters())
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+        if (withId == nullptr)
+            continue;
+        const juce::String name = "_" + withId->getParameterID();
+        // Every value is sent to the host and the listeners, also unchanged
+        // ones; a disabled parameter keeps its value (the parameter refuses).
+        const float v = root->hasAttribute(name) ? float(root->getStringAttribute(name).getDoubleValue())
+                                                 : parameter->getValue();
+        parameter->setValue(v);
+        parameter->sendValueChangedMessageToListeners(v);
+    }
+}
