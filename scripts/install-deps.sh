@@ -14,6 +14,14 @@ packages=(
   locales
 )
 
+# The real hosts of the plug-in tests and the demo job: lilv for the LV2,
+# sord for checking its Turtle, libsndfile for the hosts' WAV files, Xvfb with
+# Mesa for starting the Standalone without a display, sox for demo input.
+packages+=(
+  liblilv-dev lilv-utils sordi libsndfile1-dev
+  xvfb xauth libgl1-mesa-dri sox
+)
+
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo=sudo

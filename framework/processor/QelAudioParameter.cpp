@@ -27,11 +27,21 @@ juce::String latin1(const char* bytes)
         text += juce::String::charToString(juce::juce_wchar(static_cast<unsigned char>(*p)));
     return text;
 }
+
+// The host id: the index as text, except in the LV2 format. LV2 names each
+// parameter in Turtle, where a name cannot start with a digit, and JUCE's LV2
+// wrapper replaces a leading digit by "_": "1", "11" and "21" (and every id
+// "0" to "9") would name one property, so most parameters could not be set.
+juce::String hostParameterId(int32_t parameterIndex)
+{
+    const juce::String id(parameterIndex);
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2 ? "p" + id : id;
+}
 } // namespace
 
 QelAudioParameter::QelAudioParameter(int32_t parameterIndex, float initialValue)
     : juce::AudioProcessorParameterWithID(
-          juce::ParameterID(juce::String(parameterIndex), paramDescriptors.at(size_t(parameterIndex)).versionHint),
+          juce::ParameterID(hostParameterId(parameterIndex), paramDescriptors.at(size_t(parameterIndex)).versionHint),
           latin1(paramDescriptors.at(size_t(parameterIndex)).name))
     , index(parameterIndex)
     , value(initialValue)

@@ -1,0 +1,302 @@
+// The built plug-in in real hosts: its LV2 through lilv (tools/lv2host) and
+// its VST3 through JUCE's VST3 hosting (tools/renderer). The tremolo is
+// measured on the envelope of the rendered audio, not assumed.
+
+#include "product/TWLParamConversion.h"
+#include "product/TWLParamDescriptors.h"
+#include "product/TWLParamSpec.h"
+#include "tools/common/TWLWavFile.h"
+#include "tools/lv2host/TWLLv2Host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr double toneHz = 1000.0; // 48 samples a period: one envelope point a period
+constexpr int tonePeriod = 48;
+constexpr double seconds = 4.0;
+// Parameters set at the first block glide for up to 250 ms, and the bypass
+// crossfade opens at start: the envelope is read after this.
+constexpr double settleSeconds = 0.6;
+
+struct CommandResult
+{
+    int status = -1;
+    std::string output;
+};
+
+CommandResult runCommand(const std::string& command)
+{
+    CommandResult run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        run.output += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path folder = fs::path(TWL_TEST_SCRATCH_DIR);
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+fs::path toneFile()
+{
+    const fs::path path = scratch("tone-1k.wav");
+    if (!fs::exists(path))
+    {
+        TWLWavFile tone;
+        tone.sampleRate = sampleRate;
+        std::vector<float> wave(static_cast<size_t>(seconds * sampleRate));
+        for (size_t k = 0; k < wave.size(); ++k)
+            wave[k] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * toneHz * static_cast<double>(k) / sampleRate));
+        tone.channels.assign(2, wave);
+        tone.write(path);
+    }
+    return path;
+}
+
+// Settings that leave the tremolo alone on a clean signal: Hz mode, free
+// running, raised-cosine wave, no tube colour (and so no tube noise), no
+// volume compensation. The gain then runs between 1 - d and 1, with
+// d = sqrt(Depth / 100).
+std::vector<std::string> tremoloSettings(double rateHz, double depthPercent)
+{
+    char rate[32], depth[32];
+    std::snprintf(rate, sizeof rate, "Rate=%g", rateHz);
+    std::snprintf(depth, sizeof depth, "Depth=%g", depthPercent);
+    return {"Rate Mode=1", "Tempo Sync=0", "Wave=50", "Symmetry=50", "Bias=50",
+            "Tube Color=0", "Volume Comp=0", rate, depth};
+}
+
+std::string join(const std::vector<std::string>& settings)
+{
+    std::string text;
+    for (const auto& s : settings)
+        text += " " + quoted(s);
+    return text;
+}
+
+TWLWavFile renderLv2(const std::string& name, const std::vector<std::string>& settings, int block = 512)
+{
+    const fs::path out = scratch(name + "-lv2.wav");
+    const CommandResult run = runCommand(quoted(TWL_LV2HOST) + " " + quoted(TWL_LV2_BUNDLE) + " " + quoted(out.string()) +
+                               " --input " + quoted(toneFile().string()) + " --block " + std::to_string(block) +
+                               join(settings));
+    EXPECT_EQ(run.status, 0) << run.output;
+    return TWLWavFile::read(out);
+}
+
+TWLWavFile renderVst3(const std::string& name, const std::vector<std::string>& settings, int block = 512)
+{
+    const fs::path out = scratch(name + "-vst3.wav");
+    const CommandResult run = runCommand(quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " " +
+                               quoted(toneFile().string()) + " " + quoted(out.string()) + " --block " +
+                               std::to_string(block) + join(settings));
+    EXPECT_EQ(run.status, 0) << run.output;
+    return TWLWavFile::read(out);
+}
+
+// Peak amplitude of the tone, one value per tone period, from the RMS of
+// the period (a whole period of a sine has RMS peak / sqrt 2).
+std::vector<double> envelope(const std::vector<float>& channel)
+{
+    std::vector<double> points;
+    for (size_t start = 0; start + tonePeriod <= channel.size(); start += tonePeriod)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < tonePeriod; ++k)
+            sum += double(channel[start + k]) * channel[start + k];
+        points.push_back(std::sqrt(2.0 * sum / tonePeriod));
+    }
+    return points;
+}
+
+struct Modulation
+{
+    double rateHz = 0.0;
+    double depth = 0.0; // 1 - smallest / largest envelope value
+};
+
+// The envelope's strongest frequency, searched on a fine grid, and its
+// relative swing, both after the settling time.
+Modulation measure(const std::vector<float>& channel)
+{
+    const double pointRate = sampleRate / tonePeriod;
+    const auto all = envelope(channel);
+    const std::vector<double> env(all.begin() + static_cast<long>(settleSeconds * pointRate), all.end());
+    Modulation m;
+    if (env.empty())
+        return m;
+    const auto [low, high] = std::minmax_element(env.begin(), env.end());
+    m.depth = *high > 0.0 ? 1.0 - *low / *high : 0.0;
+
+    double mean = 0.0;
+    for (double v : env)
+        mean += v;
+    mean /= static_cast<double>(env.size());
+    const auto power = [&](double f) {
+        double re = 0.0, im = 0.0;
+        for (size_t k = 0; k < env.size(); ++k)
+        {
+            const double phase = 2.0 * M_PI * f * static_cast<double>(k) / pointRate;
+            re += (env[k] - mean) * std::cos(phase);
+            im += (env[k] - mean) * std::sin(phase);
+        }
+        return re * re + im * im;
+    };
+    const auto strongest = [&](double from, double to, double step) {
+        double best = from, bestPower = -1.0;
+        for (double f = from; f <= to; f += step)
+            if (const double p = power(f); p > bestPower)
+            {
+                bestPower = p;
+                best = f;
+            }
+        return best;
+    };
+    const double coarse = strongest(0.25, 25.0, 0.05);
+    m.rateHz = strongest(coarse - 0.05, coarse + 0.05, 0.002);
+    return m;
+}
+
+struct TremoloCase
+{
+    double rateHz;
+    double depthPercent;
+};
+
+const TremoloCase tremoloCases[] = {{2.0, 25.0}, {5.0, 64.0}, {8.0, 100.0}};
+
+void expectTremolo(const TWLWavFile& out, const TremoloCase& c)
+{
+    ASSERT_EQ(out.channels.size(), 2u);
+    ASSERT_EQ(out.numFrames(), static_cast<size_t>(seconds * sampleRate));
+    const double expectedDepth = std::sqrt(c.depthPercent / 100.0);
+    for (const auto& channel : out.channels)
+    {
+        const Modulation m = measure(channel);
+        EXPECT_NEAR(m.rateHz, c.rateHz, 0.02 * c.rateHz) << "Rate " << c.rateHz << " Hz";
+        EXPECT_NEAR(m.depth, expectedDepth, 0.03) << "Depth " << c.depthPercent << " %";
+    }
+}
+
+std::string caseName(const TremoloCase& c)
+{
+    return "rate" + std::to_string(int(c.rateHz)) + "-depth" + std::to_string(int(c.depthPercent));
+}
+
+} // namespace
+
+TEST(Lv2Bundle, DeclaresEveryProductParameterWithItsRangeAndDefault)
+{
+    TWLLv2Host host(TWL_LV2_BUNDLE, sampleRate, 512);
+    EXPECT_EQ(host.numAudioInputs(), 2u);
+    EXPECT_EQ(host.numAudioOutputs(), 2u);
+    ASSERT_EQ(host.parameters().size(), size_t(numParams));
+
+    // JUCE declares a parameter either in its real range or, for a parameter
+    // without a JUCE range object, normalised to 0..1.
+    for (int32_t i = 0; i < numParams; ++i)
+    {
+        SCOPED_TRACE(paramDescriptors[i].name);
+        const auto* p = host.findParameter(paramDescriptors[i].name);
+        ASSERT_NE(p, nullptr);
+        const ParamSpec& spec = paramSpecs[size_t(i)];
+        if (p->minimum == spec.minValue && p->maximum == spec.maxValue)
+        {
+            EXPECT_FLOAT_EQ(p->defaultValue, spec.defaultValue);
+        }
+        else
+        {
+            EXPECT_EQ(p->minimum, 0.0f);
+            EXPECT_EQ(p->maximum, 1.0f);
+            EXPECT_NEAR(p->defaultValue, convertTo0to1(uint32_t(i), spec.defaultValue), 1e-5);
+        }
+    }
+    std::vector<std::string> uris;
+    for (const auto& p : host.parameters())
+        uris.push_back(p.uri);
+    std::sort(uris.begin(), uris.end());
+    EXPECT_EQ(std::adjacent_find(uris.begin(), uris.end()), uris.end()) << "two parameters share one URI";
+}
+
+TEST(Lv2Host, RendersTheTremoloAtTheSetRateAndDepth)
+{
+    for (const auto& c : tremoloCases)
+    {
+        SCOPED_TRACE(caseName(c));
+        expectTremolo(renderLv2(caseName(c), tremoloSettings(c.rateHz, c.depthPercent)), c);
+    }
+}
+
+TEST(Vst3Renderer, RendersTheTremoloAtTheSetRateAndDepth)
+{
+    for (const auto& c : tremoloCases)
+    {
+        SCOPED_TRACE(caseName(c));
+        expectTremolo(renderVst3(caseName(c), tremoloSettings(c.rateHz, c.depthPercent)), c);
+    }
+}
+
+// The default settings too: tube colour, tube noise (seeded from the
+// parameter values) and volume compensation must come out alike.
+TEST(PluginFormats, GiveTheSameAudioForTheSameSettings)
+{
+    const std::vector<std::vector<std::string>> settings{
+        tremoloSettings(5.0, 64.0),
+        {},
+        {"Trem Type=1", "Rate=3", "Stereo Phase=90", "Tube Color=150"},
+    };
+    for (size_t i = 0; i < settings.size(); ++i)
+    {
+        SCOPED_TRACE("settings " + std::to_string(i) + ":" + join(settings[i]));
+        const std::string name = "same-" + std::to_string(i);
+        const TWLWavFile lv2 = renderLv2(name, settings[i]);
+        const TWLWavFile vst3 = renderVst3(name, settings[i]);
+        ASSERT_EQ(lv2.channels.size(), vst3.channels.size());
+        ASSERT_EQ(lv2.numFrames(), vst3.numFrames());
+        double largest = 0.0, difference = 0.0;
+        for (size_t c = 0; c < lv2.channels.size(); ++c)
+            for (size_t k = 0; k < lv2.numFrames(); ++k)
+            {
+                largest = std::max(largest, double(std::fabs(lv2.channels[c][k])));
+                difference = std::max(difference, double(std::fabs(lv2.channels[c][k] - vst3.channels[c][k])));
+            }
+        EXPECT_GT(largest, 0.05) << "silent output proves nothing";
+        EXPECT_LE(difference, 1e-6);
+    }
+}
+
+TEST(Hosts, RejectUnknownParameterNames)
+{
+    const CommandResult lv2 = runCommand(quoted(TWL_LV2HOST) + " " + quoted(TWL_LV2_BUNDLE) + " " +
+                               quoted(scratch("unknown-lv2.wav").string()) + " --seconds 0.1 'Speed=3'");
+    EXPECT_NE(lv2.status, 0);
+    EXPECT_NE(lv2.output.find("no parameter named \"Speed\""), std::string::npos) << lv2.output;
+
+    const CommandResult vst3 = runCommand(quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " " +
+                                quoted(toneFile().string()) + " " + quoted(scratch("unknown-vst3.wav").string()) +
+                                " 'Speed=3'");
+    EXPECT_NE(vst3.status, 0);
+    EXPECT_NE(vst3.output.find("no parameter named \"Speed\""), std::string::npos) << vst3.output;
+}

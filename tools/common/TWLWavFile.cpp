@@ -1,0 +1,66 @@
+#include "tools/common/TWLWavFile.h"
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+struct SndfileCloser
+{
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using Sndfile = std::unique_ptr<SNDFILE, SndfileCloser>;
+} // namespace
+
+TWLWavFile TWLWavFile::read(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    Sndfile file{sf_open(path.c_str(), SFM_READ, &info)};
+    if (!file)
+        throw Error("cannot read " + path.string() + ": " + sf_strerror(nullptr));
+    if (info.channels < 1 || info.frames < 0)
+        throw Error(path.string() + " holds no audio channels");
+
+    const auto numChannels = static_cast<size_t>(info.channels);
+    const auto numFrames = static_cast<size_t>(info.frames);
+    std::vector<float> interleaved(numChannels * numFrames);
+    const auto got = sf_readf_float(file.get(), interleaved.data(), info.frames);
+    if (got != info.frames)
+        throw Error("cannot read all of " + path.string());
+
+    TWLWavFile wav;
+    wav.sampleRate = info.samplerate;
+    wav.channels.assign(numChannels, std::vector<float>(numFrames));
+    for (size_t frame = 0; frame < numFrames; ++frame)
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            wav.channels[channel][frame] = interleaved[frame * numChannels + channel];
+    return wav;
+}
+
+void TWLWavFile::write(const std::filesystem::path& path) const
+{
+    if (channels.empty())
+        throw Error("no channels to write to " + path.string());
+    const size_t numFramesToWrite = numFrames();
+    for (const auto& channel : channels)
+        if (channel.size() != numFramesToWrite)
+            throw Error("channels of different lengths for " + path.string());
+
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(sampleRate);
+    info.channels = static_cast<int>(channels.size());
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    Sndfile file{sf_open(path.c_str(), SFM_WRITE, &info)};
+    if (!file)
+        throw Error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+
+    std::vector<float> interleaved(channels.size() * numFramesToWrite);
+    for (size_t frame = 0; frame < numFramesToWrite; ++frame)
+        for (size_t channel = 0; channel < channels.size(); ++channel)
+            interleaved[frame * channels.size() + channel] = channels[channel][frame];
+    const auto frames = static_cast<sf_count_t>(numFramesToWrite);
+    if (sf_writef_float(file.get(), interleaved.data(), frames) != frames)
+        throw Error("cannot write all of " + path.string());
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A block-based LV2 host on lilv, for plug-ins that need what the common
+// command-line hosts do not give: the urid map and unmap, the options
+// (sample rate, minimum, maximum and nominal block length), bounded block
+// length, and parameters as LV2 properties set by patch:Set messages over
+// the atom control port instead of control ports.
+class TWLLv2Host
+{
+public:
+    struct Parameter
+    {
+        std::string uri;
+        std::string label;
+        float minimum = 0.0f;
+        float maximum = 1.0f;
+        float defaultValue = 0.0f;
+    };
+
+    struct Error : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Loads the first plug-in that the bundle folder declares and no other
+    // bundle, so that an installed copy of the same plug-in cannot be picked
+    // instead. Throws Error when the bundle does not load or instantiate.
+    TWLLv2Host(const std::filesystem::path& bundle, double sampleRate, uint32_t maxBlockLength);
+    ~TWLLv2Host();
+
+    TWLLv2Host(const TWLLv2Host&) = delete;
+    TWLLv2Host& operator=(const TWLLv2Host&) = delete;
+
+    const std::string& pluginUri() const;
+    const std::string& pluginName() const;
+    uint32_t numAudioInputs() const;
+    uint32_t numAudioOutputs() const;
+
+    // The plug-in's writable properties, in the order its description gives.
+    const std::vector<Parameter>& parameters() const;
+    const Parameter* findParameter(const std::string& label) const;
+
+    // Queues a patch:Set of the property, in the plug-in's own units; it is
+    // delivered at frame 0 of the next processed block.
+    void setParameter(const Parameter& parameter, float value);
+
+    // One block; frames must not exceed the maximum block length.
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};

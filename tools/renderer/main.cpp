@@ -1,0 +1,231 @@
+// twl_renderer: loads a VST3 plug-in through JUCE's VST3 hosting, sets its
+// parameters by name, and renders a WAV file through it in blocks of a
+// chosen size into another WAV file, offline and without a display.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const usage =
+    "usage: twl_renderer PLUGIN.vst3 INPUT.wav OUTPUT.wav [--block N] [Name=value ...]\n"
+    "       twl_renderer PLUGIN.vst3 --list\n"
+    "Values are read by the plug-in as its value texts are (Rate=4 is 4 Hz).\n";
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct Options
+{
+    juce::String plugin;
+    juce::String input;
+    juce::String output;
+    int block = 512;
+    bool list = false;
+    std::vector<std::pair<juce::String, juce::String>> settings;
+};
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    juce::StringArray positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg = juce::CharPointer_UTF8(argv[i]);
+        if (arg == "--block")
+        {
+            if (i + 1 >= argc)
+                throw UsageError("--block needs a value");
+            const juce::String text = argv[++i];
+            options.block = text.getIntValue();
+            if (!text.containsOnly("0123456789") || options.block < 1 || options.block > 65536)
+                throw UsageError("--block needs a whole number from 1 to 65536");
+        }
+        else if (arg == "--list")
+            options.list = true;
+        else if (arg.startsWith("--"))
+            throw UsageError("unknown option " + arg.toStdString());
+        else if (arg.containsChar('='))
+            options.settings.emplace_back(arg.upToFirstOccurrenceOf("=", false, false),
+                                          arg.fromFirstOccurrenceOf("=", false, false));
+        else
+            positional.add(arg);
+    }
+    const int wanted = options.list ? 1 : 3;
+    if (positional.size() != wanted)
+        throw UsageError(options.list ? "expected a plug-in" : "expected a plug-in, an input and an output file");
+    options.plugin = positional[0];
+    if (!options.list)
+    {
+        options.input = positional[1];
+        options.output = positional[2];
+    }
+    return options;
+}
+
+juce::File absoluteFile(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int block)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundle.getFullPathName());
+    if (types.isEmpty())
+        throw std::runtime_error("no VST3 plug-in in " + bundle.getFullPathName().toStdString());
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*types[0], sampleRate, block, error);
+    if (instance == nullptr)
+        throw std::runtime_error("cannot load " + bundle.getFullPathName().toStdString() + ": " + error.toStdString());
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(1024) == name)
+            return parameter;
+    return nullptr;
+}
+
+void listParameters(juce::AudioPluginInstance& plugin)
+{
+    for (auto* parameter : plugin.getParameters())
+        std::printf("%-26s %s\n", parameter->getName(1024).toRawUTF8(),
+                    parameter->getCurrentValueAsText().toRawUTF8());
+}
+
+juce::AudioBuffer<float> readInput(const juce::File& file, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        throw std::runtime_error("cannot read " + file.getFullPathName().toStdString() + " as audio");
+    if (reader->numChannels < 1 || reader->lengthInSamples > std::numeric_limits<int>::max())
+        throw std::runtime_error(file.getFullPathName().toStdString() + " has no channels or is too long");
+
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, true))
+        throw std::runtime_error("cannot read all of " + file.getFullPathName().toStdString());
+    sampleRate = reader->sampleRate;
+    return audio;
+}
+
+void writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+
+    // 32-bit float, so that the file holds exactly what the plug-in produced.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error("cannot write WAV to " + file.getFullPathName().toStdString());
+    stream.release(); // the writer owns the stream now
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+        throw std::runtime_error("cannot write all of " + file.getFullPathName().toStdString());
+}
+
+int run(const Options& options)
+{
+    const auto bundle = absoluteFile(options.plugin);
+    if (options.list)
+    {
+        auto plugin = loadPlugin(bundle, 48000.0, options.block);
+        listParameters(*plugin);
+        return 0;
+    }
+
+    const auto inputFile = absoluteFile(options.input);
+    const auto outputFile = absoluteFile(options.output);
+    double sampleRate = 0.0;
+    const auto input = readInput(inputFile, sampleRate);
+
+    auto plugin = loadPlugin(bundle, sampleRate, options.block);
+    std::printf("plug-in: %s (%s)\n", plugin->getName().toRawUTF8(), bundle.getFullPathName().toRawUTF8());
+
+    plugin->enableAllBuses();
+    plugin->setNonRealtime(true);
+    plugin->prepareToPlay(sampleRate, options.block);
+    const int numInputs = plugin->getTotalNumInputChannels();
+    const int numOutputs = plugin->getTotalNumOutputChannels();
+
+    // Set after preparing: the values reach the processor with the first block.
+    for (const auto& [name, text] : options.settings)
+    {
+        auto* parameter = findParameter(*plugin, name);
+        if (parameter == nullptr)
+            throw UsageError("the plug-in has no parameter named \"" + name.toStdString() + "\"");
+        parameter->setValue(parameter->getValueForText(text));
+        std::printf("set %s = %s -> %s\n", name.toRawUTF8(), text.toRawUTF8(),
+                    parameter->getCurrentValueAsText().toRawUTF8());
+    }
+
+    const int frames = input.getNumSamples();
+    juce::AudioBuffer<float> output(numOutputs, frames);
+    juce::AudioBuffer<float> work(std::max({numInputs, numOutputs, 1}), options.block);
+    juce::MidiBuffer midi;
+    int blocks = 0;
+    for (int start = 0; start < frames; start += options.block, ++blocks)
+    {
+        const int count = std::min(options.block, frames - start);
+        work.setSize(work.getNumChannels(), count, false, false, true);
+        work.clear();
+        // A plug-in input beyond the file's channels takes the file's last one:
+        // a mono file feeds both inputs of a stereo plug-in.
+        for (int c = 0; c < numInputs; ++c)
+            work.copyFrom(c, 0, input, std::min(c, input.getNumChannels() - 1), start, count);
+        midi.clear();
+        plugin->processBlock(work, midi);
+        for (int c = 0; c < numOutputs; ++c)
+            output.copyFrom(c, start, work, c, 0, count);
+    }
+    plugin->releaseResources();
+
+    writeOutput(outputFile, output, sampleRate);
+    std::printf("rendered %d frames at %g Hz in %d blocks of up to %d frames, %d in / %d out: %s -> %s\n", frames,
+                sampleRate, blocks, options.block, numInputs, numOutputs, inputFile.getFullPathName().toRawUTF8(),
+                outputFile.getFullPathName().toRawUTF8());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The VST3 hosting needs JUCE's message manager on this thread; no window
+    // is opened, so no display is needed.
+    juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        return run(parseOptions(argc, argv));
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << "twl_renderer: " << e.what() << "\n" << usage;
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "twl_renderer: " << e.what() << "\n";
+        return 1;
+    }
+}
