@@ -9,6 +9,7 @@
 #include "bench/ScalarLoops.h"
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLArray.h"
+#include "vector/TWLSIMDSelect.h"
 
 namespace
 {
@@ -60,9 +61,15 @@ void registerAll()
         {
             auto simd = v.simd;
             auto kernel = op.kernel;
+            const int level = v.level;
+            const bool fma = v.fma;
+            // The buffers take the alignment of the variant under test, as
+            // TWLArray gives them when that variant is the selected one.
             benchmark::RegisterBenchmark((std::string(op.name) + "/" + v.name).c_str(),
-                                         [simd, kernel](benchmark::State& s) {
+                                         [simd, kernel, level, fma](benchmark::State& s) {
+                                             vTWL_vSSETestInit(level, fma);
                                              run(s, [&](Buffers& b, unsigned n) { kernel(*simd, b, n); });
+                                             vTWL_wrapperReset();
                                          })
                 ->Arg(64)->Arg(512)->Arg(4096);
         }

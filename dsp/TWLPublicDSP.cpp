@@ -1,6 +1,7 @@
 #include "dsp/TWLPublicDSP.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -57,18 +58,22 @@ TWLPublicDSP::TWLPublicDSP(const TWLAbstractDSP::HostConfig& config, bool hqMode
     const uint32_t hqBlockSize = blockSize * hqFactor;
 
     // The converters go first: they reject a bad rate before any engine is
-    // built at it.
+    // built at it. They work in whole hertz; both sides come from the whole
+    // host rate, so that a fractional host rate (48000.5 Hz) still gives an
+    // exact integer ratio rather than a rational one with millions of taps.
     converters = std::make_unique<Converters>();
+    const double wholeRate = std::floor(rate);
+    const double hqRate = hqFactor * wholeRate;
     unsigned length = blockSize;
-    converters->upConverter.setup(&length, nullptr, unsigned(inputs), 0, TWLSRC<double>::LinearPhase, rate,
-                                  hqFactor * rate);
+    converters->upConverter.setup(&length, nullptr, unsigned(inputs), 0, TWLSRC<double>::LinearPhase, wholeRate,
+                                  hqRate);
     if (sidechains > 0)
         converters->sidechainUpConverter.setup(&length, nullptr, unsigned(sidechains), 0, TWLSRC<float>::LinearPhase,
-                                               rate, hqFactor * rate);
+                                               wholeRate, hqRate);
     srcLatency = converters->upConverter.getLatency() / hqFactor;
     unsigned hqLength = hqBlockSize;
-    converters->downConverter.setup(&hqLength, nullptr, unsigned(outputs), 0, TWLSRC<double>::LinearPhase,
-                                    hqFactor * rate, rate);
+    converters->downConverter.setup(&hqLength, nullptr, unsigned(outputs), 0, TWLSRC<double>::LinearPhase, hqRate,
+                                    wholeRate);
     srcLatency += converters->downConverter.getLatency();
 
     activeDSP = buildEngine(0);

@@ -229,8 +229,23 @@ void TWL0004DSP::shapeWaves(unsigned n)
     float* cosineWeight = lfoScratch.channels[1];
     float* squareWeight = lfoScratch.channels[2];
     Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, n);
+    // A steady Wave of 50 % is the raised cosine alone: the triangle and
+    // square terms would add exact zeros.
+    const bool cosineOnly = !wave.isRamping() && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
     for (uint32_t j = 0; j < numSets; ++j)
     {
+        if (cosineOnly)
+        {
+            float* p = phases.channels[j];
+            float* out = lfoOut.channels[j];
+            Shapes::raisedCosine(p, out, n);
+            if (biasActive)
+                biasExponent.applyAsExponent(out, n);
+            if (cosineWeight[0] != 1.0f)
+                vTWL_simd->vsMul(out, cosineWeight[0], out, n);
+            lfoSmoothing.channels[j]->process(out, n);
+            continue;
+        }
         float* p = phases.channels[j];
         float* out = lfoOut.channels[j];
         vTWL_simd->vTriNorm(p, out, n);

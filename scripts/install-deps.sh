@@ -7,11 +7,17 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache binutils
   googletest libgtest-dev libbenchmark-dev
   libfftw3-dev nlohmann-json3-dev
+<<<<<<< HEAD
   # The JUCE modules as sources, with the development packages they compile
   # against; lv2-dev for the plug-in's LV2 format.
   juce-modules-source lv2-dev
   # A decimal-comma locale for the tests of the parameter texts.
   locales
+=======
+  # graphics layer: drawing, fonts, shaping, paragraphs, and the fonts its tests render with
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libpango1.0-dev
+  fonts-dejavu-core fonts-inter-variable fonts-wqy-microhei
+>>>>>>> main
 )
 
 # The real hosts of the plug-in tests and the demo job: lilv for the LV2,

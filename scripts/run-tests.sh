@@ -38,11 +38,16 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
   launcher=(setarch "$(uname -m)" -R)
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+<<<<<<< HEAD
 sanitized_tests build-tests-tsan thread twl_dsp_thread_tests twl_processor_core_tests twl_ui_core_tests
+=======
+sanitized_tests build-tests-tsan thread twl_dsp_thread_tests twl_host_tests
+>>>>>>> main
 
 launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+<<<<<<< HEAD
 asan_targets=(twl_dsp_thread_tests twl_vector_tests twl_processor_core_tests twl_ui_core_tests)
 # The processor's own tests link JUCE, which a sanitized build compiles again
 # (about 16 CPU minutes): only on request, e.g. TWL_SANITIZE_JUCE=1.
@@ -50,6 +55,9 @@ if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
   asan_targets+=(twl_processor_tests)
 fi
 sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
+=======
+sanitized_tests build-tests-asan address,undefined twl_dsp_thread_tests twl_vector_tests twl_dsp_tests twl_host_tests
+>>>>>>> main
 
 # The full suite last, so that its summary closes the output.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

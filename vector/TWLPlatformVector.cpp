@@ -1,6 +1,7 @@
 #include "vector/TWLPlatformVector.h"
 
 #include <cmath>
+
 #include <emmintrin.h> // SSE2 only: this file is built for the x86-64 baseline
 
 namespace TWLPlatformVector

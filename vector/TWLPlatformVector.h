@@ -3,12 +3,12 @@
 #include "vector/TWLVectorTypes.h"
 
 // Small portable vector routines in the place of the platform's vector library
-// (there is none here). Each does one thing, element by element in increasing
-// index order; n = 0 touches nothing. Results come from the C library's
-// functions of the element type, so they are portable but need not match any
-// platform library in the last bits. No allocation, no lock, no checks: the
-// pointers cover n elements. The element-wise routines have unit strides and
-// an output may be one of the inputs; the complex moves state their own.
+// (there is none here) that the library's algorithms are written against.
+// Plain functions of the calling thread: no allocation, no lock, no argument
+// check. The element-wise routines work in increasing index order with unit
+// strides, n = 0 touches nothing, and an output may be one of the inputs;
+// results come from the C library's functions of the element type, so they
+// are portable but need not match any platform library in the last bits.
 namespace TWLPlatformVector
 {
 
@@ -29,7 +29,6 @@ void ztoc(const TWLSplitComplex<float>& in, long inStride, TWLComplex<float>* ou
           unsigned long n);
 void ztoc(const TWLSplitComplex<double>& in, long inStride, TWLComplex<double>* out, long outStride,
           unsigned long n);
-
 
 // out[i] = start + i * increment (i converted to T, one multiply and one add
 // per element, no running sum, so the last element does not drift).

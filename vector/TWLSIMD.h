@@ -57,10 +57,10 @@ public:
     virtual void vComplexToReal(const TWLComplex<float>* in, float* re, float* im, unsigned int n) const = 0;
     virtual void vComplexToReal(const TWLComplex<double>* in, double* re, double* im, unsigned int n) const = 0;
 
-    // out[i outStride] = sum over j < filterLen of signal[(i + j) signalStride]
-    // x filter[j filterStride]: filter stride 1 correlates, -1 with filter at
-    // the last tap convolves. Each array is reached through its own stride
-    // only. out must not overlap signal.
+    // out[i] = sum over j < filterLen of signal[i + j] x filter[j filterStride]:
+    // filter stride 1 correlates, -1 with filter at the last tap convolves.
+    // The signal and output strides are accepted and not used (signal holds
+    // n + filterLen - 1 contiguous values, out n). out must not overlap signal.
     virtual void vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out,
                        int outStride, unsigned int n, unsigned int filterLen) const = 0;
     virtual void vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out,

@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <typeinfo>
 
 #include "vector/TWLCPUDetect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVX2FMA.h"
+#include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/kernels/TWLSSE41.h"
 
 TWLVariant TWLChooseVariant(int level, bool fma)
@@ -40,12 +45,14 @@ TWLSIMD* GetSIMDFor(int level, bool fma)
     {
     case TWLVariant::SSE41:
         return new TWLSSE41;
-    // The wider variants have no kernels yet: their levels run TWLSSE41.
     case TWLVariant::AVX:
+        return new TWLAVX;
     case TWLVariant::AVXFMA:
+        return new TWLAVXFMA;
     case TWLVariant::AVX2FMA:
+        return new TWLAVX2FMA;
     case TWLVariant::AVX512F:
-        return new TWLSSE41;
+        return new TWLAVX512F;
     case TWLVariant::None:
         break;
     }
@@ -55,8 +62,8 @@ TWLSIMD* GetSIMDFor(int level, bool fma)
 TWLSIMDHolder::TWLSIMDHolder()
 {
     const int level = TWLCPUDetect::instrset_detect();
-    variant = GetSIMDFor(level, TWLCPUDetect::hasFMA3());
-    if (variant == nullptr)
+    variant.store(GetSIMDFor(level, TWLCPUDetect::hasFMA3()), std::memory_order_release);
+    if (variant.load(std::memory_order_relaxed) == nullptr)
     {
         // There is no kernel below SSE4.1, and a null variant would only crash
         // later at a random call: refuse to run at all.
@@ -67,7 +74,31 @@ TWLSIMDHolder::TWLSIMDHolder()
 
 TWLSIMDHolder::~TWLSIMDHolder()
 {
-    delete variant;
+    delete variant.exchange(nullptr);
+    for (int i = 0; i < retiredCount; ++i)
+        delete retired[i];
+}
+
+void TWLSIMDHolder::replace(TWLSIMD* replacement)
+{
+    const std::lock_guard<std::mutex> lock(retireMutex);
+    std::unique_ptr<TWLSIMD> fresh(replacement);
+    TWLSIMD* current = variant.load(std::memory_order_relaxed);
+    if (typeid(*current) == typeid(*fresh))
+        return; // already installed
+    TWLSIMD* install = fresh.get();
+    for (int i = 0; i < retiredCount; ++i)
+        if (typeid(*retired[i]) == typeid(*fresh))
+        {
+            install = retired[i];
+            retired[i] = retired[--retiredCount];
+            break;
+        }
+    if (install == fresh.get())
+        fresh.release();
+    variant.store(install, std::memory_order_release);
+    // One object per class: current's class cannot be in the list already.
+    retired[retiredCount++] = current;
 }
 
 // Constructed before any ordinary static object, so that nothing initialised
@@ -83,8 +114,7 @@ bool vTWL_vSSETestInit(int32_t level, bool fma)
     std::unique_ptr<TWLSIMD> replacement(GetSIMDFor(level, fma));
     if (!replacement)
         return false; // below level 5: keep the current variant rather than none
-    delete vTWL_simd.variant;
-    vTWL_simd.variant = replacement.release();
+    vTWL_simd.replace(replacement.release());
     return true;
 }
 

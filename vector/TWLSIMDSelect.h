@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "vector/TWLSIMD.h"
 
@@ -27,8 +30,12 @@ const char* TWLVariantName(TWLVariant variant);
 TWLSIMD* GetSIMDFor(int level, bool fma);
 
 // Owns the selected variant. Constructed at load from the detected level and
-// FMA3 support; never null afterwards. Read without synchronisation by every
-// vector call on every thread.
+// FMA3 support; never null afterwards. Read by every vector call on every
+// thread. A variant replaced by re-selection is retired, not deleted: a thread
+// may still be inside one of its kernels. The objects are stateless, so a
+// later re-selection of the same class re-installs the retired object and
+// frees the new one (never seen by another thread): at most one object per
+// class is ever alive, and all are deleted at unload.
 class TWLSIMDHolder
 {
 public:
@@ -37,21 +44,29 @@ public:
     TWLSIMDHolder(const TWLSIMDHolder&) = delete;
     TWLSIMDHolder& operator=(const TWLSIMDHolder&) = delete;
 
-    const TWLSIMD* operator->() const { return variant; }
-    const TWLSIMD& operator*() const { return *variant; }
-    const TWLSIMD* get() const { return variant; }
+    const TWLSIMD* operator->() const { return get(); }
+    const TWLSIMD& operator*() const { return *get(); }
+    const TWLSIMD* get() const { return variant.load(std::memory_order_acquire); }
 
 private:
     friend bool vTWL_vSSETestInit(int32_t level, bool fma);
-    TWLSIMD* variant = nullptr;
+    void replace(TWLSIMD* replacement);
+
+    std::atomic<TWLSIMD*> variant{nullptr};
+    // Replaced variants, at most one per variant class, deleted at unload.
+    static constexpr int kMaxRetired = 8;
+    std::mutex retireMutex;
+    std::array<TWLSIMD*, kMaxRetired> retired{};
+    int retiredCount = 0;
 };
 
 extern TWLSIMDHolder vTWL_simd;
 
 // Replaces the selected variant by the one for (level, fma) when the CPU can
 // run it, even a lower one than the CPU's best; false and no change otherwise
-// (also for a level below 5, which has no variant). Only while no other thread
-// uses the library.
+// (also for a level below 5, which has no variant). Safe while other threads
+// call kernels: they finish on the variant they started with, which stays
+// alive until unload.
 bool vTWL_vSSETestInit(int32_t level, bool fma);
 
 // Re-installs the variant of the load-time choice.

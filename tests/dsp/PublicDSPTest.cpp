@@ -159,6 +159,8 @@ TEST(PublicDSP, HQFactorAndLatencyPerHostRate)
             Factory factory;
             TWLPublicDSP dsp(makeHostConfig(c.rate, 128), hq, factory.make());
             EXPECT_EQ(dsp.hqFactor, c.factor);
+            EXPECT_FALSE(dsp.converters->upConverter.mFractional) << "a whole ratio, whatever the host rate";
+            EXPECT_EQ(dsp.converters->upConverter.mRatio, double(c.factor));
             const int expected = c.hqLatency >= 0 ? c.hqLatency : int(dsp.srcLatency);
             EXPECT_EQ(int(dsp.srcLatency), expected);
             EXPECT_EQ(dsp.activeLatency.load(), hq ? expected : 0);
@@ -330,6 +332,20 @@ TEST(PublicDSP, StereoPhaseIsZeroForMonoInAndOut)
     }
 }
 
+TEST(PublicDSP, KeepsThePlayStateAndForwardsItToTheActiveEngine)
+{
+    Factory factory;
+    TWLPublicDSP dsp(makeHostConfig(48000.0, 64), false, factory.make());
+    EXPECT_FALSE(dsp.isPlaying.value);
+    dsp.setIsPlaying(true);
+    EXPECT_TRUE(dsp.isPlaying.value);
+    EXPECT_TRUE(dsp.isPlaying.increased);
+    EXPECT_TRUE(dsp.activeDSP->isPlaying.value);
+    dsp.setIsPlaying(false);
+    EXPECT_FALSE(dsp.isPlaying.value);
+    EXPECT_FALSE(dsp.activeDSP->isPlaying.value);
+}
+
 // Records what the processor's listeners would see at each signal.
 struct Listener : QelSignals::Trackable
 {
@@ -475,9 +491,9 @@ TEST(PublicDSPSwap, RepeatingTheCurrentModeDiscardsThePreparedEngine)
     Factory factory;
     Rig rig(48000.0, 128, false, factory);
     rig.run(1280, sine);
+    // The discard runs on the work thread, which may already have finished it
+    // here: only the state after it is checked.
     rig.dsp.setParameter(HQMode, false, 0.0f);
-    EXPECT_TRUE(rig.dsp.swapPending.load());
-    EXPECT_FALSE(rig.dsp.upcomingReady.load());
     rig.dsp.workThread.waitUntilIdle();
     EXPECT_FALSE(rig.dsp.swapPending.load());
     EXPECT_EQ(factory.alive.load(), 1);
@@ -574,6 +590,46 @@ TEST(PublicDSP, LongBlocksAreProcessedInPieces)
     dsp.process(buffer, buffer, 200, false);
     for (unsigned i = 0; i < 200; ++i)
         ASSERT_EQ(buffer.channels[0][i], 2.0f * float(i));
+}
+
+TEST(PublicDSP, SidechainChannelsRideAlongAtTheEngineRate)
+{
+    struct SidechainEngine : TestEngine
+    {
+        using TestEngine::TestEngine;
+        void process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>& out, const TWLAudioBuffer<float>& sc,
+                     unsigned n, bool withSidechain) override
+        {
+            sidechainChannels = sc.numChannels;
+            sawSidechain = withSidechain;
+            sidechainPeak = 0.0f;
+            for (unsigned c = 0; c < sc.numChannels; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    sidechainPeak = std::max(sidechainPeak, std::abs(sc.channels[c][i]));
+            TestEngine::process(in, out, sc, n, withSidechain);
+        }
+        unsigned sidechainChannels = 0;
+        bool sawSidechain = false;
+        float sidechainPeak = 0.0f;
+    };
+    auto config = makeHostConfig(48000.0, 128, 2, 2);
+    config.numSidechainChannels = 1;
+    TWLPublicDSP dsp(config, true,
+                     [](const TWLAbstractDSP::HostConfig& c, unsigned factor) -> std::shared_ptr<TWLAbstractDSP> {
+                         return std::make_shared<SidechainEngine>(c, factor);
+                     });
+    EXPECT_TRUE(dsp.converters->sidechainUpConverter.mSetupSuccess);
+    TWLAudioBuffer<float> in(3, 128), out(2, 128);
+    for (int block = 0; block < 8; ++block)
+    {
+        for (unsigned i = 0; i < 128; ++i)
+            in.channels[2][i] = 0.25f * std::sin(0.1f * float(block * 128 + i));
+        dsp.process(in, out, 128, true);
+    }
+    const auto& engine = static_cast<SidechainEngine&>(*dsp.activeDSP);
+    EXPECT_EQ(engine.sidechainChannels, 1u);
+    EXPECT_TRUE(engine.sawSidechain);
+    EXPECT_NEAR(engine.sidechainPeak, 0.25f, 0.01f) << "the sidechain arrives up-converted";
 }
 
 } // namespace

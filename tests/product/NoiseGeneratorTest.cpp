@@ -10,11 +10,24 @@
 
 #include "product/TWLNoiseGenerator.h"
 #include "tests/support/AllocationCounter.h"
+#include "vector/TWLSIMDSelect.h"
 
 namespace
 {
 
-// The rule written out one value at a time, with the standard MT19937.
+// Whether the selected kernel variant fuses a multiply-add into one rounding
+// (1 + 2^-27 squared minus 1 + 2^-26 is 2^-54 fused, 0 otherwise).
+bool kernelsFuseMultiplyAdd()
+{
+    const double a = 1.0 + 0x1p-27, c = -(1.0 + 0x1p-26);
+    double out = 0.0;
+    vTWL_simd->vsMulsAdd(&a, a, c, &out, 1);
+    return out != 0.0;
+}
+
+// The rule written out one value at a time, with the standard MT19937. The
+// generator's recurrence is chaotic, so the reference follows the selected
+// variant's rounding of its multiply-add exactly.
 class ReferenceNoise
 {
 public:
@@ -32,7 +45,9 @@ public:
         std::vector<float> f(2 * numSamples);
         for (unsigned k = 0; k < 2 * numSamples; ++k)
         {
-            double y = (table[k] * 2147483629.0 + 2147483587.0) * 4.656612875245797e-10;
+            const double lcg = fused ? std::fma(table[k], 2147483629.0, 2147483587.0)
+                                     : table[k] * 2147483629.0 + 2147483587.0;
+            double y = lcg * 4.656612875245797e-10;
             table[k] = (y - std::trunc(y)) * 2147483647.0;
             f[k] = static_cast<float>(table[k]) + -1073741824.0f;
         }
@@ -49,6 +64,7 @@ private:
     }
 
     std::vector<double> table;
+    const bool fused = kernelsFuseMultiplyAdd();
     std::mt19937 random;
     size_t index = 0;
 };
@@ -70,8 +86,6 @@ TEST(NoiseGenerator, FollowsTheTableGeneratorRuleAcrossBlocksOfVaryingLength)
             const std::vector<float> expected = reference.block(numSamples);
             for (unsigned k = 0; k < numSamples; ++k)
             {
-                // Fused multiply-add variants may differ in the generator's
-                // last bits, far below the noise level.
                 ASSERT_NEAR(out.channels[0][k], expected[k], 1e-9f) << "seed " << seed << " sample " << k;
                 ASSERT_LE(std::fabs(out.channels[0][k]), 0.001f);
             }

@@ -189,6 +189,20 @@ TEST(TremoloEngine, MidSideTypesOnMonoPassTheSignalUnmodulated)
     }
 }
 
+TEST(TremoloEngine, ChannelsBeyondAStereoPairFollowChannelZero)
+{
+    EngineRig rig(48000, 256, 3, 3);
+    makeDry(rig);
+    rig.set(StereoPhase, 90.0f);
+    Signal input = sine(1, 48000, 200, 48000);
+    input.push_back(input[0]);
+    input.push_back(input[0]);
+    const Signal output = rig.render(input, 256);
+    EXPECT_EQ(output[1], output[0]);
+    EXPECT_EQ(output[2], output[0]);
+    EXPECT_NE(output[0], input[0]);
+}
+
 TEST(TremoloEngine, VolumeCompensationReachesRootTwoAtFullDepth)
 {
     struct Case

@@ -331,6 +331,8 @@ void checkEdgeCases(const TWLSIMD& k)
         {"vTriNorm", triNorm, T(1.75), T(0.5)},
         {"vTriNorm", triNorm, T(-0.25), T(0.5)},
         {"vTriNorm", triNorm, bigOdd, T(0)},
+        // The largest value below one half: its nearest integer is 0.
+        {"vTriNorm", triNorm, std::nextafter(T(0.5), T(0)), T(2) * std::nextafter(T(0.5), T(0))},
     };
     for (const Row& r : rows)
         expectAtEveryPosition<T>(r.what, r.x, r.expected, r.run);

@@ -139,7 +139,14 @@ protected:
     template <typename T>
     unsigned lanes() const
     {
-        return GetParam().simd->getNumParallel(static_cast<const T*>(nullptr));
+        return fullLanes<T>(*GetParam().simd);
+    }
+
+    // The interleaved forms keep the narrow body: blocks of that many complex values.
+    template <typename T>
+    unsigned interleavedBlock() const
+    {
+        return narrowLanes<T>(*GetParam().simd);
     }
 
     // zvAdd, the split zvMul forms and the split-array zvMulAdd. Arrays:
@@ -203,7 +210,7 @@ protected:
         const TWLSIMD& k = *GetParam().simd;
         const bool fused = GetParam().fma;
         // Blocks of two vectors: lanes complex values.
-        const unsigned blocked = n - n % lanes<T>();
+        const unsigned blocked = n - n % interleavedBlock<T>();
         for (int outOver : {-1, 0, 1})
         {
             SCOPED_TRACE(::testing::Message() << "interleaved output over array " << outOver);

@@ -180,8 +180,8 @@ protected:
         for (int k = 0; k < 4; ++k)
             in[k] = inputs.data() + k * stride + offset;
 
-        const int lanes = int(simd.getNumParallel(static_cast<const T*>(nullptr)));
-        const int block = c.blockVectors * lanes;
+        // Every kernel whose formula depends on its block keeps the narrow body.
+        const int block = c.blockVectors * int(narrowLanes<T>(simd));
         const unsigned blocked = block > 0 ? n - n % block : 0;
         std::vector<T> expected(n);
         for (unsigned i = 0; i < n; ++i)
@@ -240,7 +240,7 @@ TEST_P(ElementwiseKernels, InPlaceFormsEqualOutOfPlace)
 TEST_P(ElementwiseKernels, CrossfadeBlockAndRemainderDifferInLastBit)
 {
     const TWLSIMD& k = *GetParam().simd;
-    const int block = 2 * int(k.getNumParallel(static_cast<const float*>(nullptr)));
+    const int block = 2 * int(narrowLanes<float>(k));
     const unsigned n = block + 1;
     std::vector<float> a(n, 1.0f), b(n, 2.0f), x(n, 0.1f), out(n);
     k.vCrossfade(a.data(), b.data(), x.data(), out.data(), n);

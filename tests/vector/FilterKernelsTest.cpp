@@ -191,29 +191,60 @@ T pairwise(const T* lanes, int count)
 {
     if (count == 1)
         return lanes[0];
+    if (count * sizeof(T) == 64)
+    {
+        // A 512-bit accumulator is folded to 256 bits first: lane l + lane (l + half).
+        std::vector<T> folded(count / 2);
+        for (int l = 0; l < count / 2; ++l)
+            folded[l] = lanes[l] + lanes[l + count / 2];
+        return pairwise(folded.data(), count / 2);
+    }
     return pairwise(lanes, count / 2) + pairwise(lanes + count / 2, count / 2);
 }
 
-// One output: whole groups of `lanes` taps summed per lane, lanes summed
-// pairwise, leftover taps added one at a time; without a whole group, taps one
-// at a time from the first product.
-template <typename T, class Sig, class Tap>
-T firReference(Sig sig, Tap tap, unsigned len, int lanes, bool fused)
+// The two ways a variant starts its FIR sums. FirstProduct: a sum starts
+// with its first product, and every output takes the vector tap groups.
+// FromZero (every 256- and 512-bit variant): sums start at +0 (so a lone zero
+// product comes out +0), and only the outputs of whole groups of `lanes`
+// outputs take the vector tap groups; the others are plain sums in tap order.
+enum class FirStart
 {
-    const unsigned whole = len - len % lanes;
+    FirstProduct,
+    FromZero
+};
+
+inline FirStart firStartOf(const VariantUnderTest& v)
+{
+    return v.name == "TWLSSE41" ? FirStart::FirstProduct : FirStart::FromZero;
+}
+
+// Output `index` of `count`: whole groups of `lanes` taps summed per lane,
+// lanes summed pairwise, leftover taps added one at a time; without a whole
+// group (or outside the whole groups of outputs, FromZero), taps one at a time.
+template <typename T, class Sig, class Tap>
+T firReference(Sig sig, Tap tap, unsigned len, int lanes, bool fused, FirStart start, unsigned index,
+               unsigned count)
+{
+    const bool fromZero = start == FirStart::FromZero;
+    const bool groupOutput = index < count - count % lanes;
+    const unsigned whole = fromZero && !groupOutput ? 0 : len - len % lanes;
     T sum = T(0);
     unsigned j = 0;
     if (whole > 0)
     {
-        std::vector<T> acc(lanes);
-        for (int m = 0; m < lanes; ++m)
-            acc[m] = sig(m) * tap(m);
-        for (j = lanes; j < whole; j += lanes)
+        std::vector<T> acc(lanes, T(0));
+        if (!fromZero)
+        {
+            for (int m = 0; m < lanes; ++m)
+                acc[m] = sig(m) * tap(m);
+            j = lanes;
+        }
+        for (; j < whole; j += lanes)
             for (int m = 0; m < lanes; ++m)
                 acc[m] = mulAdd(sig(j + m), tap(j + m), acc[m], fused);
         sum = pairwise(acc.data(), lanes);
     }
-    else if (len > 0)
+    else if (len > 0 && !fromZero)
     {
         sum = sig(0) * tap(0);
         j = 1;
@@ -229,28 +260,32 @@ inline long firstIndex(unsigned count, int stride)
     return stride < 0 && count > 0 ? -long(count - 1) * stride : 0;
 }
 
+// The signal and output strides are accepted and not used: the signal is
+// read from signal[0] to signal[n + len - 2] and the output written
+// contiguously, whatever they are. The filter stride applies to every tap.
 template <typename T>
-void checkConv(const TWLSIMD& k, bool fused, int sigStride, int filtStride, int outStride, unsigned n, unsigned len)
+void checkConv(const TWLSIMD& k, bool fused, FirStart start, int sigStride, int filtStride, int outStride, unsigned n,
+               unsigned len)
 {
     SCOPED_TRACE(::testing::Message() << "strides " << sigStride << "," << filtStride << "," << outStride
                                       << " n=" << n << " len=" << len);
-    const int lanes = int(k.getNumParallel(static_cast<const T*>(nullptr)));
+    const int lanes = int(narrowLanes<T>(k)); // vConv keeps the narrow body
     const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
     const auto span = [](unsigned count, int stride) { return count == 0 ? 0 : (count - 1) * std::abs(stride) + 1; };
-    std::vector<T> sigValues = randomValues<T>(span(sigCount, sigStride), n * 31 + len);
+    std::vector<T> sigValues = randomValues<T>(sigCount, n * 31 + len);
     if (!sigValues.empty())
         sigValues[0] = T(-0.0);
     Poisoned<T> sigStore(sigValues), filtStore(randomValues<T>(span(len, filtStride), len + 7)),
-        outStore(std::vector<T>(span(n, outStride), T(7)));
-    const T* signal = sigStore.begin() + firstIndex(sigCount, sigStride);
+        outStore(std::vector<T>(n, T(7)));
+    const T* signal = sigStore.begin();
     const T* filter = filtStore.begin() + firstIndex(len, filtStride);
-    T* out = outStore.begin() + firstIndex(n, outStride);
+    T* out = outStore.begin();
 
     std::vector<T> expected(outStore.storage);
     for (unsigned i = 0; i < n; ++i)
-        expected[outStore.first + firstIndex(n, outStride) + long(i) * outStride] = firReference<T>(
-            [&](unsigned j) { return signal[long(i + j) * sigStride]; },
-            [&](unsigned j) { return filter[long(j) * filtStride]; }, len, lanes, fused);
+        expected[outStore.first + i] = firReference<T>([&](unsigned j) { return signal[i + j]; },
+                                                       [&](unsigned j) { return filter[long(j) * filtStride]; }, len,
+                                                       lanes, fused, start, i, n);
 
     k.vConv(signal, sigStride, filter, filtStride, out, outStride, n, len);
     EXPECT_TRUE(arraysMatch(expected.data(), outStore.storage.data(), unsigned(expected.size())));
@@ -260,19 +295,20 @@ TEST_P(FilterKernels, ConvMatchesScalarRuleForEveryStride)
 {
     const TWLSIMD& k = *GetParam().simd;
     const bool fused = GetParam().fma;
+    const FirStart start = firStartOf(GetParam());
     const int strides[][3] = {{1, 1, 1}, {1, -1, 1}, {1, 2, 1}, {1, -3, 1}, {1, 0, 1}, {2, 1, 1}, {-1, -1, 1},
                               {3, 2, 2}, {1, 1, -1}, {-2, 1, -2}};
     for (const auto& s : strides)
         for (unsigned n = 0; n <= 11; ++n)
             for (unsigned len = 0; len <= 13; ++len)
             {
-                checkConv<float>(k, fused, s[0], s[1], s[2], n, len);
-                checkConv<double>(k, fused, s[0], s[1], s[2], n, len);
+                checkConv<float>(k, fused, start, s[0], s[1], s[2], n, len);
+                checkConv<double>(k, fused, start, s[0], s[1], s[2], n, len);
                 if (HasFailure())
                     return;
             }
-    checkConv<float>(k, fused, 1, -1, 1, 301, 64);
-    checkConv<double>(k, fused, 1, 1, 1, 301, 67);
+    checkConv<float>(k, fused, start, 1, -1, 1, 301, 64);
+    checkConv<double>(k, fused, start, 1, 1, 1, 301, 67);
 }
 
 TEST_P(FilterKernels, ConvPublishedCases)
@@ -297,7 +333,8 @@ TEST_P(FilterKernels, ConvPublishedCases)
 }
 
 template <typename T>
-void checkDownsample(const TWLSIMD& k, bool fused, int factor, unsigned n, unsigned len, bool twoChannels)
+void checkDownsample(const TWLSIMD& k, bool fused, FirStart start, int factor, unsigned n, unsigned len,
+                     bool twoChannels)
 {
     SCOPED_TRACE(::testing::Message() << "factor=" << factor << " n=" << n << " len=" << len
                                       << (twoChannels ? " two channels" : ""));
@@ -310,9 +347,9 @@ void checkDownsample(const TWLSIMD& k, bool fused, int factor, unsigned n, unsig
     {
         const auto tap = [&](unsigned j) { return filter.begin()[j]; };
         expected1[out1.first + i] = firReference<T>([&](unsigned j) { return in1.begin()[i * factor + j]; }, tap,
-                                                    len, lanes, fused);
+                                                    len, lanes, fused, start, i, n);
         expected2[out2.first + i] = firReference<T>([&](unsigned j) { return in2.begin()[i * factor + j]; }, tap,
-                                                    len, lanes, fused);
+                                                    len, lanes, fused, start, i, n);
     }
     if (twoChannels)
     {
@@ -332,13 +369,13 @@ TEST_P(FilterKernels, DownsampleMatchesScalarRule)
             for (unsigned n = 0; n <= 11; ++n)
                 for (unsigned len = 0; len <= 13; ++len)
                 {
-                    checkDownsample<float>(k, GetParam().fma, factor, n, len, two);
-                    checkDownsample<double>(k, GetParam().fma, factor, n, len, two);
+                    checkDownsample<float>(k, GetParam().fma, firStartOf(GetParam()), factor, n, len, two);
+                    checkDownsample<double>(k, GetParam().fma, firStartOf(GetParam()), factor, n, len, two);
                     if (HasFailure())
                         return;
                 }
-    checkDownsample<float>(k, GetParam().fma, 2, 257, 48, true);
-    checkDownsample<double>(k, GetParam().fma, 4, 129, 31, false);
+    checkDownsample<float>(k, GetParam().fma, firStartOf(GetParam()), 2, 257, 48, true);
+    checkDownsample<double>(k, GetParam().fma, firStartOf(GetParam()), 4, 129, 31, false);
 }
 
 TEST_P(FilterKernels, DownsamplePublishedCases)

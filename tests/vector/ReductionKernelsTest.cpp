@@ -24,10 +24,18 @@ T mulAdd(T a, T b, T c, bool fused)
 }
 
 // (lane 0 + lane 1), (lane 2 + lane 3), ... then pairs of those, and so on:
-// for four lanes (lane 2 + lane 3) + (lane 0 + lane 1).
+// for four lanes (lane 2 + lane 3) + (lane 0 + lane 1). A 512-bit vector is
+// first folded to 256 bits: lane l + lane (l + half).
 template <typename T>
 T horizontalSum(std::vector<T> lanes)
 {
+    if (lanes.size() * sizeof(T) == 64)
+    {
+        const size_t half = lanes.size() / 2;
+        for (size_t l = 0; l < half; ++l)
+            lanes[l] = lanes[l] + lanes[l + half];
+        lanes.resize(half);
+    }
     while (lanes.size() > 1)
     {
         std::vector<T> pairs;
@@ -91,13 +99,15 @@ struct Scheme
 template <typename T>
 unsigned lanesOf(const TWLSIMD& k)
 {
-    return k.getNumParallel(static_cast<const T*>(nullptr));
+    return fullLanes<T>(k);
 }
 
+// Four accumulators of the narrow body (mean and sumSq keep 256 bits in the
+// 512-bit variant).
 template <typename T>
 Scheme sumSqScheme(const VariantUnderTest& v)
 {
-    return {lanesOf<T>(*v.simd), 4, v.fma};
+    return {narrowLanes<T>(*v.simd), 4, v.fma};
 }
 
 // Two float or four double accumulators: blocks of 2 * 4 floats, 4 * 2 doubles.
@@ -116,7 +126,7 @@ protected:
         const VariantUnderTest& v = GetParam();
         const TWLSIMD& k = *v.simd;
         const Scheme sq = sumSqScheme<T>(v), dot = dotScheme<T>(v);
-        const Scheme meanScheme{lanesOf<T>(k), 1, v.fma};
+        const Scheme meanScheme{narrowLanes<T>(k), 1, v.fma};
         for (unsigned offset : {0u, 1u})
             for (unsigned n : kernelTestSizes())
             {

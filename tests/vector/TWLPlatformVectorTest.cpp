@@ -59,3 +59,31 @@ TYPED_TEST(PlatformVector, CtozAndZtocMoveEveryPairAndNothingElse)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(PlatformVectorEngineRoutines, ConvertPairSumsAndRunningSumFollowTheirRules)
+{
+    const std::vector<double> d{1.0, 0.1, -3.5, 1e300, 2.0};
+    std::vector<float> f(d.size(), -77.0f);
+    TWLPlatformVector::convert(d.data(), f.data(), 4);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(f[i], static_cast<float>(d[i]));
+    EXPECT_EQ(f[4], -77.0f);
+    std::vector<double> back(4);
+    TWLPlatformVector::convert(f.data(), back.data(), 3);
+    EXPECT_EQ(back[1], double(0.1f));
+
+    std::vector<float> pairs{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, -9.0f};
+    TWLPlatformVector::addPairs(pairs.data(), pairs.data(), 3); // in place
+    EXPECT_EQ(pairs, (std::vector<float>{3.0f, 7.0f, 11.0f, 4.0f, 5.0f, 6.0f, -9.0f}));
+
+    std::vector<double> steps{0.5, 0.25, 0.125, 99.0};
+    TWLPlatformVector::runningSum(1.0, steps.data(), steps.data(), 3); // in place
+    EXPECT_EQ(steps, (std::vector<double>{1.5, 1.75, 1.875, 99.0}));
+    TWLPlatformVector::runningSum(1.0, steps.data(), steps.data(), 0);
+    EXPECT_EQ(steps[0], 1.5);
+}
+
+} // namespace

@@ -23,7 +23,21 @@
 namespace
 {
 
-constexpr int kBlockVectors = 4; // table kernels work on blocks of four vectors
+constexpr int kBlockVectors = 4; // table kernels work on blocks of four vectors...
+
+// ... except that a block of vTabi and vTabiExtrp holds at most 32 elements
+// (two vectors in the 512-bit float form), and vInterpQuad keeps the narrow body.
+template <typename T>
+int tableBlock(const TWLSIMD& simd)
+{
+    return std::min(kBlockVectors * int(fullLanes<T>(simd)), 32);
+}
+
+template <typename T>
+int interpQuadBlock(const TWLSIMD& simd)
+{
+    return kBlockVectors * int(narrowLanes<T>(simd));
+}
 
 template <typename T>
 struct Ref
@@ -185,7 +199,6 @@ protected:
     {
         const TWLSIMD& simd = *GetParam().simd;
         const Ref<T> ref{GetParam().fma};
-        const int block = kBlockVectors * int(simd.getNumParallel(static_cast<const T*>(nullptr)));
         std::vector<unsigned> sizes;
         for (unsigned n = 0; n <= 67; ++n)
             sizes.push_back(n);
@@ -205,7 +218,8 @@ protected:
                                     SCOPED_TRACE(::testing::Message()
                                                  << name(k) << " len=" << len << " scale=" << scale << " n=" << n
                                                  << " offset=" << offsetElems << (inPlace ? " in place" : ""));
-                                    check(simd, ref, k, table, scale, offset, n, offsetElems, inPlace, block);
+                                    check(simd, ref, k, table, scale, offset, n, offsetElems, inPlace,
+                                          k == Kernel::InterpQuad ? interpQuadBlock<T>(simd) : tableBlock<T>(simd));
                                     if (HasFailure())
                                         return;
                                 }
@@ -263,7 +277,7 @@ TEST_P(TableKernels, DoubleFormsMatchBlockAndTailRules)
 TEST_P(TableKernels, PublishedValues)
 {
     const TWLSIMD& simd = *GetParam().simd;
-    const int block = kBlockVectors * int(simd.getNumParallel(static_cast<const double*>(nullptr)));
+    const int block = std::max(tableBlock<double>(simd), interpQuadBlock<double>(simd));
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> t = {3, 5, 4, 2, 8};
     const double hi = 4;
@@ -345,7 +359,7 @@ void lookupsStayInsideTable(const TWLSIMD& simd)
 {
     using L = std::numeric_limits<T>;
     GuardedTable<T> guarded;
-    const unsigned n = 3 * kBlockVectors * simd.getNumParallel(static_cast<const T*>(nullptr)) + 5;
+    const unsigned n = 3 * std::max(tableBlock<T>(simd), interpQuadBlock<T>(simd)) + 5;
     for (unsigned len : {0u, 1u, 2u, 3u, 4u, 7u, guarded.fullLength()})
     {
         SCOPED_TRACE(::testing::Message() << "len=" << len);

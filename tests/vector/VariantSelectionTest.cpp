@@ -1,6 +1,7 @@
 // The variant choice, CPU detection, control-register operations and the
 // denormal guard.
 
+#include <atomic>
 #include <cfenv>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -15,6 +19,11 @@
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLCPUDetect.h"
 #include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVX2FMA.h"
+#include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
+#include "vector/kernels/TWLSSE41.h"
 #include "vector/vTWL_dazftzSentry.h"
 
 namespace
@@ -40,6 +49,28 @@ TEST(VariantChoice, FollowsLevelAndFmaTable)
     std::unique_ptr<TWLSIMD> best(GetSIMDFor(9, true));
     EXPECT_NE(best, nullptr);
     EXPECT_EQ(GetSIMDFor(4, true), nullptr);
+}
+
+TEST(VariantChoice, EveryLevelCreatesTheClassOfItsChoice)
+{
+    // Creating a variant runs none of its kernels, so this holds on any CPU.
+    struct Row
+    {
+        int level;
+        bool fma;
+        const std::type_info& expected;
+    };
+    const Row rows[] = {
+        {5, false, typeid(TWLSSE41)},   {6, true, typeid(TWLSSE41)},    {7, false, typeid(TWLAVX)},
+        {8, false, typeid(TWLAVX)},     {9, false, typeid(TWLAVX)},     {7, true, typeid(TWLAVXFMA)},
+        {8, true, typeid(TWLAVX2FMA)},  {9, true, typeid(TWLAVX512F)},  {10, true, typeid(TWLAVX512F)},
+    };
+    for (const Row& r : rows)
+    {
+        std::unique_ptr<TWLSIMD> k(GetSIMDFor(r.level, r.fma));
+        ASSERT_NE(k, nullptr) << r.level;
+        EXPECT_TRUE(typeid(*k) == r.expected) << r.level << (r.fma ? " with FMA" : "");
+    }
 }
 
 // A CPU report with every feature up to AVX-512F enabled by the OS; each row
@@ -137,6 +168,66 @@ TEST(VariantChoice, ReselectionOnlyInstallsWhatTheCpuRuns)
     std::unique_ptr<TWLSIMD> best(GetSIMDFor(level, TWLCPUDetect::hasFMA3()));
     EXPECT_TRUE(typeid(*vTWL_simd) == typeid(*best));
     EXPECT_EQ(vTWL_alignment(), best->getAlignment());
+}
+
+TEST(VariantChoice, LoadTimeChoiceAndForcedLevelsPickTheirOwnVariant)
+{
+    const int level = TWLCPUDetect::instrset_detect();
+    const bool fma = TWLCPUDetect::hasFMA3();
+    if (level < 9 || !fma)
+        GTEST_SKIP() << "needs a CPU with AVX-512F and FMA3";
+    ASSERT_TRUE(vTWL_wrapperReset());
+    EXPECT_TRUE(typeid(*vTWL_simd) == typeid(TWLAVX512F)) << "load-time choice";
+    EXPECT_EQ(vTWL_alignment(), 64u);
+
+    struct Row
+    {
+        int level;
+        bool fma;
+        const std::type_info& expected;
+    };
+    const Row rows[] = {
+        {9, true, typeid(TWLAVX512F)},  {8, true, typeid(TWLAVX2FMA)}, {7, true, typeid(TWLAVXFMA)},
+        {9, false, typeid(TWLAVX)},     {7, false, typeid(TWLAVX)},    {5, false, typeid(TWLSSE41)},
+    };
+    for (const Row& r : rows)
+    {
+        EXPECT_TRUE(vTWL_vSSETestInit(r.level, r.fma));
+        EXPECT_TRUE(typeid(*vTWL_simd) == r.expected) << "level " << r.level;
+    }
+    EXPECT_TRUE(vTWL_wrapperReset());
+}
+
+// A thread keeps calling kernels through vTWL_simd while the main thread
+// re-selects the variant over and over: the replaced objects must stay alive
+// for the calls still running on them, and every call must compute right.
+TEST(VariantChoice, ReselectionWhileAnotherThreadCallsKernels)
+{
+    const int level = TWLCPUDetect::instrset_detect();
+    const bool fma = TWLCPUDetect::hasFMA3();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread caller([&] {
+        std::vector<float> a(67, 1.5f), b(67, 2.0f), out(67);
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            vTWL_simd->vMul(a.data(), b.data(), out.data(), 67);
+            float sum = 0;
+            vTWL_simd->dotProduct(a.data(), b.data(), &sum, 67);
+            for (float y : out)
+                wrong += y != 3.0f;
+            wrong += sum != 201.0f;
+        }
+    });
+    const int levels[] = {5, 7, 8, 9};
+    for (int round = 0; round < 300; ++round)
+        for (int l : levels)
+            if (l <= level)
+                vTWL_vSSETestInit(l, fma && l >= 7);
+    stop = true;
+    caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(vTWL_wrapperReset());
 }
 
 class VariantQueries : public ::testing::TestWithParam<VariantUnderTest>

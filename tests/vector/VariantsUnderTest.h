@@ -1,17 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "vector/TWLCPUDetect.h"
 #include "vector/TWLSIMDSelect.h"
-#include "vector/kernels/TWLSSE41.h"
 
-// The kernel variants a test can run here: those the CPU supports and that
-// have kernels of their own (a level whose variant has none yet gets TWLSSE41).
+// The kernel variants a test can run here: those the CPU supports. Each row's
+// (level, fma) creates the class of its name (VariantSelectionTest checks that).
 struct VariantUnderTest
 {
     std::string name;
@@ -42,12 +41,25 @@ inline std::vector<VariantUnderTest> variantsUnderTest()
         if (!cpuRuns(v))
             continue;
         v.simd.reset(GetSIMDFor(v.level, v.fma));
-        const bool isSSE41 = typeid(*v.simd) == typeid(TWLSSE41);
-        if (isSSE41 != (v.name == "TWLSSE41"))
-            continue; // no kernels of its own yet
         result.push_back(v);
     }
     return result;
+}
+
+// Lanes of T in one vector of the variant's full-width bodies.
+template <typename T>
+unsigned fullLanes(const TWLSIMD& k)
+{
+    return k.getNumParallel(static_cast<const T*>(nullptr));
+}
+
+// Lanes of T in the bodies of the kernels that the 512-bit variant keeps at
+// 256 bits (crossfade, mean, sumSq, interleaved complex, comparisons, ...):
+// the full width in every other variant.
+template <typename T>
+unsigned narrowLanes(const TWLSIMD& k)
+{
+    return std::min<unsigned>(fullLanes<T>(k), 32 / sizeof(T));
 }
 
 inline std::string variantTestName(const VariantUnderTest& v)

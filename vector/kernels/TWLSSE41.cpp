@@ -18,6 +18,8 @@ using Variant = TWLSSE41;
 using LanesF = twlk::TWL_KERNEL_NAMESPACE::Lanes128<float>;
 using LanesD = twlk::TWL_KERNEL_NAMESPACE::Lanes128<double>;
 using LanesI = twlk::TWL_KERNEL_NAMESPACE::IntLanes128;
+using NarrowF = LanesF;
+using NarrowD = LanesD;
 
 constexpr uint32_t kAlignment = 16;
 constexpr uint32_t kLanesFloat = 4;
@@ -32,6 +34,11 @@ constexpr int kVsMulBlockD = 4;
 constexpr int kVsMulAddBlockF = 2;
 constexpr int kVsMulAddBlockD = 1;
 
+// One vector per block in vMidSide (kMidSideBlock) and in vClip,
+// vThreshSignedConst and vSignSplit (kSelectBlock).
+constexpr int kMidSideBlock = 1;
+constexpr int kSelectBlock = 1;
+
 // Vector accumulators of the reductions (one block = that many vectors):
 // sumSq 4, dot products 2 in float and 4 in double, so a block is 16 floats
 // or 8 doubles for sumSq and 8 elements for the dot products.
@@ -45,6 +52,11 @@ constexpr int kZvMulAddBlockD = 2;
 // Table kernels: blocks of 16 floats / 8 doubles.
 constexpr int kTableBlockF = 4;
 constexpr int kTableBlockD = 4;
+constexpr int kInterpQuadBlockF = 4;
+constexpr int kInterpQuadBlockD = 4;
+
+// FIR outputs after the last whole group take the vector tap groups too.
+constexpr bool kFirSumsFromZero = false;
 } // namespace
 
 #include "vector/kernels/shared/VariantMembers.inc"

@@ -12,12 +12,12 @@ TWL_KERNELS_BEGIN
 namespace comparison
 {
 
-template <class L, typename T = typename L::T>
+template <class L, int K, typename T = typename L::T>
 inline void vClip(const T* in, T lo, T hi, T* out, unsigned int n)
 {
     using O = Ops<L>;
     const Scalar<L> l(lo), h(hi);
-    map<L, 1>([=](auto x) { return O::lesserOf(O::greaterOf(x, l.of(x)), h.of(x)); }, out, n, in);
+    map<L, K>([=](auto x) { return O::lesserOf(O::greaterOf(x, l.of(x)), h.of(x)); }, out, n, in);
 }
 
 template <class L, typename T = typename L::T>
@@ -47,12 +47,12 @@ inline void vThreshold(const T* in, T t, T* out, unsigned int n)
     map<L, 1>([=](auto x) { return O::selectGe(x, tv.of(x), x, tv.of(x)); }, out, n, in);
 }
 
-template <class L, typename T = typename L::T>
+template <class L, int K, typename T = typename L::T>
 inline void vThreshSignedConst(const T* in, T t, T c, T* out, unsigned int n)
 {
     using O = Ops<L>;
     const Scalar<L> tv(t), above(c), below(O::neg(c));
-    map<L, 1>([=](auto x) { return O::selectGe(x, tv.of(x), above.of(x), below.of(x)); }, out, n, in);
+    map<L, K>([=](auto x) { return O::selectGe(x, tv.of(x), above.of(x), below.of(x)); }, out, n, in);
 }
 
 // The selected magnitude takes x's sign bit by replacement in the blocks and
@@ -69,7 +69,7 @@ inline void vSignedThreshold(const T* in, T t, T* out, unsigned int n)
 
 // Both parts of an element come from one read of it, in the blocks and the
 // remainder alike, so pos or neg may be the very same array as in.
-template <class L, typename T = typename L::T>
+template <class L, int K, typename T = typename L::T>
 inline void vSignSplit(const T* in, T* pos, T* neg, unsigned int n, bool negate)
 {
     using O = Ops<L>;
@@ -81,9 +81,9 @@ inline void vSignSplit(const T* in, T* pos, T* neg, unsigned int n, bool negate)
     auto negated = [=](auto x) { return split(x, O::neg(x)); };
     auto kept = [=](auto x) { return split(x, x); };
     if (negate)
-        mapMany<L, 1>(negated, negated, std::array<T*, 2>{pos, neg}, n, in);
+        mapMany<L, K>(negated, negated, std::array<T*, 2>{pos, neg}, n, in);
     else
-        mapMany<L, 1>(kept, kept, std::array<T*, 2>{pos, neg}, n, in);
+        mapMany<L, K>(kept, kept, std::array<T*, 2>{pos, neg}, n, in);
 }
 
 template <class L, typename T = typename L::T>

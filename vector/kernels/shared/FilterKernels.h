@@ -107,9 +107,11 @@ struct Walker
 // filterLen taps. Each output keeps one vector of partial sums over whole
 // groups of N taps (each vector of taps loaded once for all M outputs), sums
 // its lanes pairwise, then adds the leftover taps one at a time. Without a
-// whole group the taps are added one at a time from the first product, and
-// filterLen 0 gives 0.
-template <class L, int M, class Sig, class Taps, typename T = typename L::T>
+// whole group the taps are added one at a time, and filterLen 0 gives 0.
+// FromZero: every sum starts at +0 and takes its first product as an
+// addition; otherwise it starts with its first product (which keeps the sign
+// of a zero product).
+template <class L, int M, bool FromZero, class Sig, class Taps, typename T = typename L::T>
 inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen, ptrdiff_t start, ptrdiff_t step,
                        T* results)
 {
@@ -122,11 +124,20 @@ inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen,
     if (whole > 0)
     {
         V acc[M];
-        const V t0 = taps.vec(0);
+        if constexpr (FromZero)
+        {
+            for (int m = 0; m < M; ++m)
+                acc[m] = L::set1(T(0));
+        }
+        else
+        {
+            const V t0 = taps.vec(0);
 #pragma GCC unroll 16
-        for (int m = 0; m < M; ++m)
-            acc[m] = O::mul(sig.vec(start + m * step), t0);
-        for (j = N; j < whole; j += N)
+            for (int m = 0; m < M; ++m)
+                acc[m] = O::mul(sig.vec(start + m * step), t0);
+            j = N;
+        }
+        for (; j < whole; j += N)
         {
             const V t = taps.vec(j);
 #pragma GCC unroll 16
@@ -136,7 +147,7 @@ inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen,
         for (int m = 0; m < M; ++m)
             results[m] = L::hsum(acc[m]);
     }
-    else if (len > 0)
+    else if (len > 0 && !FromZero)
     {
         for (int m = 0; m < M; ++m)
             results[m] = O::mul(sig.at(start + m * step), taps.at(0));
@@ -155,8 +166,10 @@ inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen,
     }
 }
 
-// out[k out] = FIR output at sig[k step], N outputs at a time, then one at a time.
-template <class L, class Sig, class Taps, typename T = typename L::T>
+// out[k out] = FIR output at sig[k step], N outputs at a time, then one at a
+// time. FromZero: the outputs after the last whole group are plain sums in tap
+// order from +0, without vector tap groups.
+template <class L, bool FromZero, class Sig, class Taps, typename T = typename L::T>
 inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptrdiff_t step, T* out,
                    ptrdiff_t outStride, unsigned int n)
 {
@@ -167,50 +180,51 @@ inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptr
     T r[N];
     for (; k < m; k += N)
     {
-        firOutputs<L, N>(sig, taps, filterLen, k * step, step, r);
+        firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r);
         for (int i = 0; i < N; ++i)
             out[(k + i) * outStride] = r[i];
     }
     for (; k < count; ++k)
     {
-        firOutputs<L, 1>(sig, taps, filterLen, k * step, step, r);
+        if constexpr (FromZero)
+        {
+            T sum = T(0);
+            for (ptrdiff_t j = 0; j < static_cast<ptrdiff_t>(filterLen); ++j)
+                sum = Ops<L>::mulAdd(sig.at(k * step + j), taps.at(j), sum);
+            r[0] = sum;
+        }
+        else
+            firOutputs<L, 1, false>(sig, taps, filterLen, k * step, step, r);
         out[k * outStride] = r[0];
     }
 }
 
-template <class L, Walk SW, typename T = typename L::T>
-inline void convWithSignal(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
-                           unsigned int n, unsigned int filterLen)
+// out[i] = sum over j of signal[i + j] x filter[j filterStride]. Filter
+// stride 1 correlates; -1, with filter at the last tap, convolves; any other
+// stride is applied to every tap. The signal and output strides are accepted
+// and not used: the signal is read contiguously from signal[0] to
+// signal[n + filterLen - 2] and the output written contiguously, so nothing
+// past the n + filterLen - 1 signal values of the contract is ever read.
+template <class L, bool FromZero, typename T = typename L::T>
+inline void vConv(const T* signal, int /*signalStride*/, const T* filter, int filterStride, T* out,
+                  int /*outStride*/, unsigned int n, unsigned int filterLen)
 {
-    const Walker<L, SW> sig{signal, signalStride};
+    const Walker<L, Walk::Forward> sig{signal, 1};
     if (filterStride == 1)
-        firRun<L>(sig, Walker<L, Walk::Forward>{filter, 1}, filterLen, 1, out, outStride, n);
+        firRun<L, FromZero>(sig, Walker<L, Walk::Forward>{filter, 1}, filterLen, 1, out, 1, n);
     else if (filterStride == -1)
-        firRun<L>(sig, Walker<L, Walk::Backward>{filter, -1}, filterLen, 1, out, outStride, n);
+        firRun<L, FromZero>(sig, Walker<L, Walk::Backward>{filter, -1}, filterLen, 1, out, 1, n);
     else
-        firRun<L>(sig, Walker<L, Walk::Strided>{filter, filterStride}, filterLen, 1, out, outStride, n);
-}
-
-// out[i outStride] = sum over j of signal[(i + j) signalStride] x
-// filter[j filterStride]. Filter stride 1 correlates; -1, with filter at the
-// last tap, convolves. Every stride is applied to its array, so each array is
-// read or written only at the elements its stride reaches.
-template <class L, typename T = typename L::T>
-inline void vConv(const T* signal, int signalStride, const T* filter, int filterStride, T* out, int outStride,
-                  unsigned int n, unsigned int filterLen)
-{
-    if (signalStride == 1)
-        convWithSignal<L, Walk::Forward>(signal, 1, filter, filterStride, out, outStride, n, filterLen);
-    else
-        convWithSignal<L, Walk::Strided>(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+        firRun<L, FromZero>(sig, Walker<L, Walk::Strided>{filter, filterStride}, filterLen, 1, out, 1, n);
 }
 
 // out[k] = sum over j of in[k factor + j] x filter[j]: one output every factor
 // input samples, the filter running forwards from in[k factor].
-template <class L, typename T = typename L::T>
+template <class L, bool FromZero, typename T = typename L::T>
 inline void vDownsample(const T* in, int factor, const T* filter, unsigned int filterLen, T* out, unsigned int n)
 {
-    firRun<L>(Walker<L, Walk::Forward>{in, 1}, Walker<L, Walk::Forward>{filter, 1}, filterLen, factor, out, 1, n);
+    firRun<L, FromZero>(Walker<L, Walk::Forward>{in, 1}, Walker<L, Walk::Forward>{filter, 1}, filterLen, factor, out,
+                        1, n);
 }
 
 } // namespace filter

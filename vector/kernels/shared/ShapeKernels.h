@@ -43,7 +43,7 @@ inline void vTriNorm(const T* in, T* out, unsigned int n)
 
 // The sum or difference is rounded first, then halved. mid and side may be
 // written over a and b in either pairing: both inputs are read first.
-template <class L, typename T = typename L::T>
+template <class L, int K, typename T = typename L::T>
 inline void vMidSide(const T* a, const T* b, T* mid, T* side, unsigned int n, bool halve)
 {
     using O = Ops<L>;
@@ -53,9 +53,9 @@ inline void vMidSide(const T* a, const T* b, T* mid, T* side, unsigned int n, bo
     };
     auto plain = [](auto x, auto y) { return std::array<decltype(x), 2>{O::add(x, y), O::sub(x, y)}; };
     if (halve)
-        mapMany<L, 1>(halved, halved, std::array<T*, 2>{mid, side}, n, a, b);
+        mapMany<L, K>(halved, halved, std::array<T*, 2>{mid, side}, n, a, b);
     else
-        mapMany<L, 1>(plain, plain, std::array<T*, 2>{mid, side}, n, a, b);
+        mapMany<L, K>(plain, plain, std::array<T*, 2>{mid, side}, n, a, b);
 }
 
 // Coefficients held ready-broadcast for the block loop, filled once per call.
