@@ -465,9 +465,9 @@ juce::Result QelPresetController::updateUserFile(Missing missing,
             return juce::Result::ok();
         if (missing == Missing::mustExist)
             return juce::Result::fail("The user preset file " + shownPath + " does not exist.");
-        const juce::Result made = file.getParentDirectory().createDirectory();
+        const juce::Result made = QelPresetFile::ensureFolder(file.getParentDirectory());
         if (made.failed())
-            return juce::Result::fail("Cannot create the folder of " + shownPath + ": " + made.getErrorMessage());
+            return made;
     }
     {
         QelPresetFile::Lock lock(file);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -50,16 +51,22 @@ bool readBytes(const juce::File& file, std::string& text)
     return true;
 }
 
+juce::Result ensureFolder(const juce::File& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder.getFullPathName().toStdString(), error);
+    if (folder.isDirectory())
+        return juce::Result::ok();
+    return juce::Result::fail("Cannot create the folder " + folder.getFullPathName() + ": " +
+                              juce::String(error.message()));
+}
+
 juce::Result writeAtomically(const juce::File& file, const std::string& text)
 {
     const juce::File folder = file.getParentDirectory();
-    if (!folder.isDirectory())
-    {
-        const juce::Result made = folder.createDirectory();
-        if (made.failed())
-            return juce::Result::fail("Cannot create the folder " + folder.getFullPathName() + ": " +
-                                      made.getErrorMessage());
-    }
+    const juce::Result made = ensureFolder(folder);
+    if (made.failed())
+        return made;
     juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile());

@@ -23,6 +23,10 @@ std::string serialise(const nlohmann::json& document);
 // file reads as empty text.
 bool readBytes(const juce::File& file, std::string& text);
 
+// Creates the folder with its parents; another instance creating it at the
+// same time is no failure.
+juce::Result ensureFolder(const juce::File& folder);
+
 // Writes into a temporary file beside the target and renames it over the
 // target, so the old file stays whole until the new one is complete.
 juce::Result writeAtomically(const juce::File& file, const std::string& text);
