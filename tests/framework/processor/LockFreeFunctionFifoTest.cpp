@@ -86,9 +86,17 @@ TEST(LockFreeFunctionFifo, TwoProducersNeverCorruptOrLoseAcceptedTasks)
         for (int i = 0; i < perProducer; ++i)
         {
             auto task = [producer, i](Seen* seen) { seen->byProducer[producer].push_back(i); };
-            const bool ok = producer == 0 ? fifo.push(task) : fifo.pushWaiting(task);
-            if (ok)
-                accepted[producer].fetch_add(1);
+            if (producer == 0)
+            {
+                if (fifo.push(task))
+                    accepted[0].fetch_add(1);
+                continue;
+            }
+            // The host thread may block: it retries until the ring has room,
+            // so every one of its tasks must arrive.
+            while (!fifo.pushWaiting(task))
+                std::this_thread::yield();
+            accepted[1].fetch_add(1);
         }
         finished.fetch_add(1);
     };
@@ -108,7 +116,7 @@ TEST(LockFreeFunctionFifo, TwoProducersNeverCorruptOrLoseAcceptedTasks)
         for (size_t k = 1; k < got.size(); ++k)
             ASSERT_LT(got[k - 1], got[k]) << "producer " << p;
     }
-    EXPECT_GT(accepted[1].load(), 0);
+    EXPECT_EQ(accepted[1].load(), perProducer);
 }
 
 } // namespace
