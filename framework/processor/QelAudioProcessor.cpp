@@ -182,17 +182,17 @@ std::shared_ptr<TWLAbstractDSP> QelAudioProcessor::makeProductEngine(const TWLAb
     return std::make_shared<TWL0004DSP>(config, oversamplingFactor);
 }
 
-QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory)
+QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory, PresetFileLocations presetFiles)
     : juce::AudioProcessor(makeBusesProperties())
     , engineFactory(std::move(factory))
 {
     asyncQueue = std::make_unique<LockFreeAsyncUpdateQueue>();
     updateAudioParamsForUI(false);
+    initPresets(presetFiles);
 
-    // No default preset exists yet: the initial values are the product's.
     for (int32_t i = 0; i < numParams; ++i)
     {
-        auto parameter = std::make_unique<QelAudioParameter>(i, paramDescriptors.at(size_t(i)).defaultValue);
+        auto parameter = std::make_unique<QelAudioParameter>(i, defaultFromPreset(i));
         parameters.at(size_t(i)) = parameter.get();
         parameterUIs.at(size_t(i)) = parameter.get();
         addParameter(parameter.release());

@@ -13,6 +13,9 @@
 #include "framework/processor/QelEditorTaskTarget.h"
 #include "framework/processor/QelMidiMap.h"
 #include "framework/processor/QelPluginState.h"
+#include "framework/processor/QelParameterManager.h"
+#include "framework/processor/QelPresetController.h"
+#include "framework/processor/QelUndoManager.h"
 #include "framework/processor/TWLChecked.h"
 #include "framework/ui/TWLDataMover.h"
 #include "product/TWLParamSpec.h"
@@ -110,9 +113,17 @@ public:
     using EditorTask = LockFreeFunctionFifo<QelEditorTaskTarget>::Task;
     using ProcessorTask = LockFreeFunctionFifo<QelAudioProcessor>::Task;
 
+    struct PresetFileLocations
+    {
+        juce::File user;
+        juce::File factory;
+    };
+    static PresetFileLocations standardPresetFiles();
+
     // The factory builds the engines of the DSP host; by default the product's
-    // tremolo engine.
-    explicit QelAudioProcessor(TWLPublicDSP::EngineFactory engineFactory = makeProductEngine);
+    // tremolo engine. The preset files default to the user's and the bundle's.
+    explicit QelAudioProcessor(TWLPublicDSP::EngineFactory engineFactory = makeProductEngine,
+                               PresetFileLocations presetFiles = standardPresetFiles());
     static std::shared_ptr<TWLAbstractDSP> makeProductEngine(const TWLAbstractDSP::HostConfig& config,
                                                              unsigned oversamplingFactor);
     ~QelAudioProcessor() override;
@@ -170,6 +181,9 @@ public:
     int32_t currentLatency() const;
 
     QelAudioParameter& getParameterAt(size_t index) const { return *parameters.at(index); }
+
+    // The 23 current values in real units, snapped to their grids.
+    std::array<float, numParams> getSnappedParameterValues() const;
     std::shared_ptr<TWLPublicDSP> getDSP() const { return dsp; }
 
     std::shared_ptr<TWLPublicDSP> dsp;
@@ -205,9 +219,22 @@ public:
     std::atomic<int> midiLearnTarget{-1};
     MidiMap midiMap; // audio thread's copy
     MidiNodePool midiNodePool; // audio thread's
+    // Undo history, then the manager that feeds it (destroyed first), then
+    // the presets, which both managers reach through weak references.
+    std::unique_ptr<QelUndoManager> undoManager;
+    std::unique_ptr<QelParameterManager> parameterManager;
+    std::shared_ptr<QelPresetController> presetController;
 
 private:
     static BusesProperties makeBusesProperties();
+
+    // Builds the undo and preset objects, wires them and loads the presets.
+    void initPresets(const PresetFileLocations& files);
+    // The default preset's value where it holds one, limited to the range;
+    // else the product table's default.
+    float defaultFromPreset(int32_t index) const;
+    void applyDefaultPresetDefaults();
+    void setLastPresetRecorded(const juce::String& uuid);
 
     const TWLPublicDSP::EngineFactory engineFactory;
 
