@@ -186,8 +186,6 @@ QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory)
     : juce::AudioProcessor(makeBusesProperties())
     , engineFactory(std::move(factory))
 {
-    pluginState.setAttribute("LastPresetRecorded", "");
-    pluginState.setAttribute("InstantiationVersion", juce::String(versionString));
     asyncQueue = std::make_unique<LockFreeAsyncUpdateQueue>();
     updateAudioParamsForUI(false);
 
@@ -200,6 +198,8 @@ QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory)
         addParameter(parameter.release());
     }
     buildParameterLinks();
+    midiNodePool = makeMidiNodePool();
+    pluginState.stateReplaced.connect(&QelAudioProcessor::midiMapUpdated, this);
 }
 
 void QelAudioProcessor::buildParameterLinks()
@@ -319,15 +319,6 @@ const juce::String QelAudioProcessor::getProgramName(int)
 }
 
 void QelAudioProcessor::changeProgramName(int, const juce::String&)
-{
-}
-
-void QelAudioProcessor::getStateInformation(juce::MemoryBlock&)
-{
-    // The host state chunk is not written yet: hosts store an empty state.
-}
-
-void QelAudioProcessor::setStateInformation(const void*, int)
 {
 }
 

@@ -11,6 +11,8 @@
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelEditorTaskTarget.h"
+#include "framework/processor/QelMidiMap.h"
+#include "framework/processor/QelPluginState.h"
 #include "framework/processor/TWLChecked.h"
 #include "framework/ui/TWLDataMover.h"
 #include "product/TWLParamSpec.h"
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,13 +42,8 @@ public:
         processing = 1,
     };
 
-    enum class MidiMessageType : int32_t
-    {
-        pitchBend = 0,
-        controller = 1,
-        note = 2,
-        other = 3,
-    };
+    using QelPluginState = ::QelPluginState;
+    using MidiMessageType = QelMidiMessageType;
 
     struct MidiEventInfo
     {
@@ -59,7 +57,17 @@ public:
 
     // Sample position -> (normalised value, parameter index) changes from there on.
     using MidiChangeMap = std::map<int32_t, std::vector<std::pair<float, int32_t>>>;
-    using MidiMap = std::map<std::pair<MidiMessageType, int32_t>, int32_t>;
+    using MidiMap = QelMidiMap;
+    using MidiKey = QelMidiKey;
+
+    // Spare map nodes with which the audio thread learns a new source without
+    // allocating; the message thread refills them after each learn.
+    struct MidiNodePool
+    {
+        static constexpr size_t capacity = 8;
+        std::array<MidiMap::node_type, capacity> nodes;
+        size_t count = 0;
+    };
 
     // The editor's picture of the DSP, published after every preparation and
     // engine swap.
@@ -143,6 +151,17 @@ public:
     bool applyMidiMap(const MidiEventInfo& event, MidiChangeMap& changes, const MidiMap& map) const;
     static MidiEventInfo classifyMidi(const juce::MidiMessage& message, int32_t position);
 
+    // Audio thread: maps the block's learn candidate to the target parameter
+    // and moves its control in this block. Refuses sources a map may not hold
+    // and HQ Mode; a new source needs a spare node (none left: not learned).
+    void learnMidiSource(const MidiEventInfo& candidate, int32_t target, MidiChangeMap& changes);
+    // Message thread, after a state restore: the restored map goes to the
+    // audio thread and the editor.
+    void midiMapUpdated();
+    // Message thread: removes sources from the stored map and hands the
+    // result to the audio thread; returns it (the editor's new copy).
+    MidiMap midiClearMap(const std::vector<MidiKey>& keys);
+
     void updateAudioParamsForUI(bool);
     // Message thread (or the preparing thread): tells the host the latency.
     void updateHostLatency();
@@ -168,7 +187,9 @@ public:
     std::unique_ptr<TWLAudioBuffer<float>> outputView;
     std::array<QelAudioParameter*, numParams> parameters{};
     std::array<QelAudioParameterUI*, numParams> parameterUIs{};
-    juce::XmlElement pluginState{"PluginState"};
+    QelPluginState pluginState;
+    // The host's language text; hosts here never set it.
+    std::string hostLanguage = "en";
     std::shared_ptr<CPUUsage> cpuUsage = std::make_shared<CPUUsage>();
     std::shared_ptr<CPUUsage> gpuUsage = std::make_shared<CPUUsage>();
     TWLChecked<bool> hostPlaying;
@@ -183,7 +204,7 @@ public:
     std::atomic<bool> midiLearnActive{false};
     std::atomic<int> midiLearnTarget{-1};
     MidiMap midiMap; // audio thread's copy
-    MidiMap storedMidiMap; // message thread's copy, replaced by learning
+    MidiNodePool midiNodePool; // audio thread's
 
 private:
     static BusesProperties makeBusesProperties();
@@ -201,6 +222,21 @@ private:
     void readParametersForSegment();
     void passPendingValues(TWLPublicDSP& host);
     void drainAudioRings();
+
+    // A learnt source as the audio thread hands it to the message thread: small
+    // enough for the task to be stored without allocating.
+    struct LearnedSource
+    {
+        int16_t type;
+        int16_t number;
+        int16_t target;
+        int16_t usedSpareNode;
+    };
+    static MidiNodePool makeMidiNodePool();
+    void storeLearnedSource(LearnedSource learned);
+    // Message thread: the audio thread swaps the map in, so its old map is
+    // freed here when the ring slot is reused.
+    void sendMidiMapToAudio(MidiMap map);
     void processSamples(TWLPublicDSP& host, const MidiChangeMap& changes, float* const* in, int numIn,
                         float* const* out, int numOut, int n);
 };

@@ -151,15 +151,8 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
             haveCandidate = true;
         }
     }
-    if (haveCandidate && candidate.type != MidiMessageType::other && learnTarget != HQMode)
-    {
-        midiMap[{candidate.type, candidate.number}] = learnTarget;
-        asyncQueue->push([this, map = midiMap](LockFreeAsyncUpdateQueue*) {
-            storedMidiMap = map;
-            midiMapChanged.emit();
-        });
-        applyMidiMap(candidate, changes, midiMap);
-    }
+    if (haveCandidate)
+        learnMidiSource(candidate, learnTarget, changes);
 
     bypassState.set(state);
 

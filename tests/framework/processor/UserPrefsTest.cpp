@@ -1,0 +1,242 @@
+#include "framework/processor/QelLanguageSelection.h"
+#include "framework/processor/QelPrefsStore.h"
+#include "framework/processor/QelUserPrefs.h"
+#include "product/TWLProductIdentity.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Prefs = QelUserPrefs;
+
+// Points the store at a fresh temporary folder, never the user's own.
+struct UserPrefsStore : ::testing::Test
+{
+    fs::path folder;
+    const std::string global = makePrefsAppId("");
+    const std::string product = makePrefsAppId(productNumber);
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "twl-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        setPrefsFolder(folder);
+    }
+    void TearDown() override
+    {
+        setPrefsFolder({});
+        fs::remove_all(folder);
+    }
+
+    json file(const std::string& domain) const
+    {
+        std::ifstream in(folder / (domain + ".json"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return json::parse(text.str(), nullptr, false);
+    }
+    // Replaces a domain file before the store has read it.
+    void writeFile(const std::string& domain, const std::string& text)
+    {
+        std::ofstream(folder / (domain + ".json")) << text;
+        setPrefsFolder(folder); // forget what the process held
+    }
+};
+
+TEST_F(UserPrefsStore, FreshStoreWritesTheDefaultsIntoTheirDomains)
+{
+    const Prefs prefs;
+    EXPECT_EQ(file(product), (json{{"AlwaysOpenAdvPane", 0}, {"UIScale", 100}}));
+    EXPECT_EQ(file(global), (json{{"DarkMode", 2}, {"DoubleClickKeyEntry", 0}, {"GPUAcceleration", 1},
+                                  {"Granularity", 0}, {"HoverMarkers", 1}, {"Language", "None"},
+                                  {"Metering", 1}, {"Scrolling", 1}, {"Tooltips", 1}}));
+    EXPECT_EQ(prefs.alwaysOpenAdvPane.value, Prefs::Toggle::off);
+    EXPECT_EQ(prefs.darkMode.value, Prefs::DarkModeValue::automatic);
+    EXPECT_EQ(prefs.language.value, QelLanguage::None);
+    EXPECT_EQ(prefs.uiScale.value, 100);
+    EXPECT_EQ(prefs.gpuAcceleration.value, Prefs::GPUValue::enabled);
+    EXPECT_EQ(prefs.registry.size(), 11u);
+    EXPECT_EQ(prefs.registry.at(Prefs::Prefs::UIScale)->getCurrentValueText(), "Standard (1.0x)");
+    EXPECT_EQ(QelLanguage::resolveLanguage(prefs.language.value, "en"), QelLanguage::English);
+}
+
+TEST_F(UserPrefsStore, StoredValuesAreRepairedAndWrittenBack)
+{
+    struct Case
+    {
+        const char* key;
+        json stored;
+        json repaired; // what the store holds afterwards
+        bool productDomain;
+    };
+    const Case cases[] = {
+        {"DarkMode", 5, 2, false},
+        {"DarkMode", -1, 2, false},
+        {"DarkMode", 0, 0, false},
+        {"Metering", "1", 1, false},
+        {"Metering", 1.5, 1, false},
+        {"Metering", 0.0, 0, false}, // an exact int stored as a real number converts
+        {"Metering", true, 1, false},
+        {"Tooltips", 2, 1, false},
+        {"Granularity", -1, 0, false},
+        {"Language", "Hebrew", "Hebrew", false},
+        {"Language", "french", "None", false},
+        {"Language", "ChineseTraditional", "ChineseTraditional", false},
+        {"Language", 4, "None", false},
+        {"UIScale", 150, 150, true},
+        {"UIScale", 0, 100, true},
+        {"UIScale", -20, 100, true},
+        {"UIScale", 100000, 100, true},
+        {"UIScale", 4294967296.0, 100, true},
+        {"AlwaysOpenAdvPane", 7, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string domain = c.productDomain ? product : global;
+        writeFile(domain, json{{c.key, c.stored}}.dump());
+        const Prefs prefs;
+        EXPECT_EQ(file(domain)[c.key], c.repaired) << c.key << " " << c.stored;
+    }
+}
+
+TEST_F(UserPrefsStore, ValuesReadBackWithTheirTypesAndTexts)
+{
+    writeFile(global, R"({"DarkMode":0,"Language":"ChineseTraditional","DoubleClickKeyEntry":1})");
+    writeFile(product, R"({"UIScale":150})");
+    const Prefs prefs;
+    EXPECT_EQ(prefs.darkMode.value, Prefs::DarkModeValue::off);
+    EXPECT_EQ(prefs.language.value, QelLanguage::ChineseTraditional);
+    EXPECT_EQ(prefs.uiScale.getCurrentValueText(), "Custom (1.5x)");
+    EXPECT_EQ(prefs.uiScale.getValueText(80), "Small (0.8x)");
+    EXPECT_EQ(prefs.doubleClickKeyEntry.getCurrentValueText(), "Double-Click");
+    EXPECT_EQ(prefs.darkMode.getCurrentValueText(), "Off");
+    EXPECT_EQ(prefs.alwaysOpenAdvPane.getValueText(1), "Open in New Instances");
+}
+
+TEST_F(UserPrefsStore, AdvancedPaneFallsBackToTheGlobalDomainOnly)
+{
+    writeFile(global, R"({"AlwaysOpenAdvPane":1,"UIScale":150})");
+    {
+        const Prefs prefs;
+        EXPECT_EQ(prefs.alwaysOpenAdvPane.value, Prefs::Toggle::on);
+        EXPECT_EQ(prefs.uiScale.value, 100);
+        EXPECT_FALSE(file(product).contains("AlwaysOpenAdvPane"));
+        EXPECT_EQ(file(product)["UIScale"], 100);
+    }
+    // An invalid global value: the default goes into the product domain.
+    fs::remove(folder / (product + ".json"));
+    writeFile(global, R"({"AlwaysOpenAdvPane":3})");
+    {
+        const Prefs prefs;
+        EXPECT_EQ(prefs.alwaysOpenAdvPane.value, Prefs::Toggle::off);
+        EXPECT_EQ(file(product)["AlwaysOpenAdvPane"], 0);
+        EXPECT_EQ(file(global)["AlwaysOpenAdvPane"], 3);
+    }
+}
+
+TEST_F(UserPrefsStore, SetStoresUnvalidatedUntilTheNextConstruction)
+{
+    {
+        Prefs prefs;
+        prefs.darkMode.set(Prefs::DarkModeValue(7));
+        prefs.language.set(QelLanguage::Arabic);
+        EXPECT_EQ(prefs.darkMode.getCurrentValueText(), "On");
+        EXPECT_EQ(file(global)["DarkMode"], 7);
+        EXPECT_EQ(file(global)["Language"], "Arabic");
+    }
+    const Prefs again;
+    EXPECT_EQ(again.darkMode.value, Prefs::DarkModeValue::automatic);
+    EXPECT_EQ(file(global)["DarkMode"], 2);
+    EXPECT_EQ(again.language.value, QelLanguage::Arabic);
+}
+
+TEST_F(UserPrefsStore, CorruptOrUnreadableFilesReadAsEmptyAndAreRepaired)
+{
+    for (const char* text : {"{\"DarkMode\":0", "[1,2]", "", "\xff\xfe garbage"})
+    {
+        writeFile(global, text);
+        const Prefs prefs;
+        EXPECT_EQ(prefs.darkMode.value, Prefs::DarkModeValue::automatic) << text;
+        const json repaired = file(global);
+        ASSERT_TRUE(repaired.is_object()) << text;
+        EXPECT_EQ(repaired.size(), 9u);
+    }
+}
+
+TEST_F(UserPrefsStore, EntriesReportWhetherAnExactValueWasFound)
+{
+    writeFile(global, R"({"i":-3,"big":3000000000,"half":2.5,"s":"x","long":")" + std::string(8192, 'a') + "\"}");
+    PrefType i(global, "i"), big(global, "big"), half(global, "half"), s(global, "s"), missing(global, "none"),
+        longText(global, "long");
+    EXPECT_EQ(i.getInt(), -3);
+    EXPECT_TRUE(i.found);
+    big.getInt();
+    EXPECT_FALSE(big.found);
+    half.getInt();
+    EXPECT_FALSE(half.found);
+    EXPECT_EQ(s.getInt(), 0);
+    EXPECT_FALSE(s.found);
+    EXPECT_EQ(s.getString(), "x");
+    EXPECT_TRUE(s.found);
+    EXPECT_EQ(missing.getString(), "");
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(longText.getString(), "");
+    EXPECT_TRUE(longText.found);
+
+    // Written values are read back at once, and from the file after synchronising.
+    missing.setInt(12);
+    EXPECT_TRUE(missing.found);
+    EXPECT_EQ(PrefType(global, "none").getInt(), 12);
+    EXPECT_FALSE(file(global).contains("none"));
+    EXPECT_TRUE(synchronizePrefs(global));
+    EXPECT_EQ(file(global)["none"], 12);
+    EXPECT_EQ(file(global)["half"], 2.5);
+}
+
+TEST_F(UserPrefsStore, TwoProcessesWritingAtOnceLeaveAValidFileWithBothValues)
+{
+    constexpr int rounds = 200;
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child)
+    {
+        children[child] = fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0)
+        {
+            const std::string key = "Writer" + std::to_string(child);
+            for (int round = 1; round <= rounds; ++round)
+            {
+                PrefType(global, key).setInt(round);
+                PrefType(global, key + "Text").setString(std::string(size_t(round) * 10, 'x'));
+                synchronizePrefs(global);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const json result = file(global);
+    ASSERT_TRUE(result.is_object());
+    EXPECT_EQ(result["Writer0"], rounds);
+    EXPECT_EQ(result["Writer1"], rounds);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+}
+} // namespace
