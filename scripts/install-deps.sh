@@ -23,6 +23,8 @@ packages=(
 packages+=(
   liblilv-dev lilv-utils sordi libsndfile1-dev
   xvfb xauth libgl1-mesa-dri sox
+  # A real DAW for the VST3 load check (66 packages, 28 MB, about 20 s).
+  ardour
 )
 
 sudo=""

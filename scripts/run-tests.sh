@@ -38,7 +38,13 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
   launcher=(setarch "$(uname -m)" -R)
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-sanitized_tests build-tests-tsan thread twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
+tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests)
+# The processor under concurrent host calls links JUCE, which a sanitized
+# build compiles again: only on request, like the address pass below.
+if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
+  tsan_targets+=(twl_processor_thread_tests)
+fi
+sanitized_tests build-tests-tsan thread "${tsan_targets[@]}"
 
 launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"

@@ -58,8 +58,29 @@ public:
         bool hasOnOff = false;
     };
 
-    // Sample position -> (normalised value, parameter index) changes from there on.
-    using MidiChangeMap = std::map<int32_t, std::vector<std::pair<float, int32_t>>>;
+    // Sample position -> (normalised value, parameter index) changes from there
+    // on. Built on the audio thread every block, so it never allocates there:
+    // its map nodes and their lists are made at construction and recycled; a
+    // change beyond that capacity is dropped.
+    class MidiChangeMap
+    {
+    public:
+        using Map = std::map<int32_t, std::vector<std::pair<float, int32_t>>>;
+        static constexpr size_t maxPositions = 128;
+        static constexpr size_t maxChangesPerPosition = 2 * size_t(numParams);
+
+        MidiChangeMap();
+        // Back to one empty segment at position 0.
+        void clear();
+        // False when the change was dropped for want of room.
+        bool add(int32_t position, float value, int32_t index);
+        Map::const_iterator begin() const { return map.begin(); }
+        Map::const_iterator end() const { return map.end(); }
+
+    private:
+        Map map;
+        std::vector<Map::node_type> spareNodes;
+    };
     using MidiMap = QelMidiMap;
     using MidiKey = QelMidiKey;
 
@@ -219,6 +240,7 @@ public:
     std::atomic<int> midiLearnTarget{-1};
     MidiMap midiMap; // audio thread's copy
     MidiNodePool midiNodePool; // audio thread's
+    MidiChangeMap blockChanges; // audio thread's, refilled every block
     // Undo history, then the manager that feeds it (destroyed first), then
     // the presets, which both managers reach through weak references.
     std::unique_ptr<QelUndoManager> undoManager;

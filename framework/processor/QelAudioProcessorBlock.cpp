@@ -92,7 +92,49 @@ bool QelAudioProcessor::applyMidiMap(const MidiEventInfo& event, MidiChangeMap& 
     }
     if (!p.isValueAllowed(r))
         return false;
-    changes[event.samplePosition].emplace_back(convertTo0to1(uint32_t(i), r), i);
+    changes.add(event.samplePosition, convertTo0to1(uint32_t(i), r), i);
+    return true;
+}
+
+QelAudioProcessor::MidiChangeMap::MidiChangeMap()
+{
+    spareNodes.reserve(maxPositions);
+    Map scratch;
+    for (size_t k = 0; k < maxPositions; ++k)
+        scratch[int32_t(k)].reserve(maxChangesPerPosition);
+    while (!scratch.empty())
+        spareNodes.push_back(scratch.extract(scratch.begin()));
+    clear();
+}
+
+void QelAudioProcessor::MidiChangeMap::clear()
+{
+    while (!map.empty())
+    {
+        spareNodes.push_back(map.extract(map.begin()));
+        spareNodes.back().mapped().clear(); // keeps its capacity
+    }
+    add(0, 0.0f, -1);
+}
+
+bool QelAudioProcessor::MidiChangeMap::add(int32_t position, float value, int32_t index)
+{
+    auto found = map.find(position);
+    if (found == map.end())
+    {
+        if (spareNodes.empty())
+            return false;
+        Map::node_type node = std::move(spareNodes.back());
+        spareNodes.pop_back();
+        node.key() = position;
+        found = map.insert(std::move(node)).position;
+    }
+    // Index -1 only opens the segment.
+    if (index < 0)
+        return true;
+    if (found->second.size() == maxChangesPerPosition)
+        return false;
+    found->second.emplace_back(value, index);
     return true;
 }
 
@@ -137,7 +179,8 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
     // unmapped event is the learn candidate.
     const bool learning = midiLearnActive.load();
     const int learnTarget = midiLearnTarget.load();
-    MidiChangeMap changes{{0, {}}};
+    MidiChangeMap& changes = blockChanges;
+    changes.clear();
     bool haveCandidate = false;
     MidiEventInfo candidate;
     for (const juce::MidiMessageMetadata event : midi)

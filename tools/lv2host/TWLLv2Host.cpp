@@ -273,6 +273,15 @@ struct TWLLv2Host::Impl
         }
     }
 
+    uint32_t controlPortIndex(const std::string& symbol) const
+    {
+        Node symbolNode{lilv_new_string(world, symbol.c_str())};
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbolNode.get());
+        if (port == nullptr)
+            throw Error("the plug-in " + uri + " has no port \"" + symbol + "\"");
+        return lilv_port_get_index(plugin, port);
+    }
+
     void writeInputSequence(AtomPort& port, bool withParameters)
     {
         LV2_Atom_Forge forge;
@@ -362,6 +371,16 @@ void TWLLv2Host::setParameter(const Parameter& parameter, float value)
     if (index >= impl->parameters.size())
         throw Error("setParameter: not a parameter of this plug-in");
     impl->pending.push_back({impl->parameterUrids[index], value});
+}
+
+float TWLLv2Host::controlValue(const std::string& symbol) const
+{
+    return impl->controlValues[impl->controlPortIndex(symbol)];
+}
+
+void TWLLv2Host::setControlValue(const std::string& symbol, float value)
+{
+    impl->controlValues[impl->controlPortIndex(symbol)] = value;
 }
 
 void TWLLv2Host::process(const float* const* inputs, float* const* outputs, uint32_t frames)

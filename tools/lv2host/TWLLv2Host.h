@@ -51,6 +51,12 @@ public:
     // delivered at frame 0 of the next processed block.
     void setParameter(const Parameter& parameter, float value);
 
+    // A control port's value by its symbol: an input as the host will pass it
+    // (for example "enabled"), an output as the plug-in last wrote it (for
+    // example "latency"). Throws Error for a symbol the plug-in lacks.
+    float controlValue(const std::string& symbol) const;
+    void setControlValue(const std::string& symbol, float value);
+
     // One block; frames must not exceed the maximum block length.
     void process(const float* const* inputs, float* const* outputs, uint32_t frames);
 

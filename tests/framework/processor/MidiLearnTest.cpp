@@ -62,9 +62,17 @@ struct MidiLearn : ::testing::Test
         QelAudioProcessor::MidiChangeMap changes;
         if (!processor.applyMidiMap(info, changes, {{{info.type, info.number}, index}}))
             return std::nullopt;
-        EXPECT_EQ(changes.size(), 1u);
-        EXPECT_EQ(changes.begin()->first, 3);
-        const auto [normalised, target] = changes.begin()->second.at(0);
+        std::vector<std::pair<float, int32_t>> made;
+        for (const auto& [position, list] : changes)
+            for (const auto& change : list)
+            {
+                EXPECT_EQ(position, 3);
+                made.push_back(change);
+            }
+        EXPECT_EQ(made.size(), 1u);
+        if (made.size() != 1)
+            return std::nullopt;
+        const auto [normalised, target] = made[0];
         EXPECT_EQ(target, index);
         QelAudioParameter& p = processor.getParameterAt(size_t(index));
         const float before = p.getValue();
@@ -158,14 +166,16 @@ TEST_F(MidiLearn, LearningAndClearingDoNotAllocateOnTheAudioThread)
     for (int cc = 0; cc < 20; ++cc)
     {
         const auto info = QelAudioProcessor::classifyMidi(MidiMessage::controllerEvent(1, cc, 64), 0);
-        QelAudioProcessor::MidiChangeMap changes{{0, {}}};
-        changes[0].reserve(4);
+        QelAudioProcessor::MidiChangeMap changes;
         processor.audioRing.drain(&processor); // as a block starts
         {
             NoAllocationScope scope("learning a new source");
             processor.learnMidiSource(info, Depth, changes);
         }
-        EXPECT_EQ(changes[0].size(), 1u);
+        size_t learnt = 0;
+        for (const auto& [position, list] : changes)
+            learnt += position == 0 ? list.size() : 0;
+        EXPECT_EQ(learnt, 1u);
         ASSERT_TRUE(dispatchMessagesUntil([&] { return mapSignals == cc + 1; }));
     }
     EXPECT_EQ(processor.midiMap.size(), 20u);
