@@ -119,6 +119,24 @@ bool locate(json& sections, const QelPresetController::Preset& preset, size_t& s
     }
     return false;
 }
+
+// The product's object in a user preset document, created (with the document)
+// where missing. A document of another shape is left as it is and reported.
+juce::Result productObjectOf(json& document, json*& product)
+{
+    if (document.is_null())
+        document = json::object();
+    if (!document.is_object())
+        return juce::Result::fail("The user preset file's top level is not an object. It was left unchanged.");
+    json& entry = document[pluginCode];
+    if (entry.is_null())
+        entry = json::object();
+    if (!entry.is_object())
+        return juce::Result::fail("The user preset file's product entry is not an object. It was left unchanged.");
+    product = &entry;
+    return juce::Result::ok();
+}
+
 } // namespace
 
 QelPresetController::QelPresetController(QelAudioProcessor* owner) : processor(owner) {}
@@ -518,15 +536,10 @@ juce::Result QelPresetController::writeUserPreset(const juce::String& name, cons
     preset["values"] = std::move(valueObject);
 
     const juce::Result result = updateUserFile(Missing::create, [&](json& document) {
-        if (document.is_null())
-            document = json::object();
-        if (!document.is_object())
-            return juce::Result::fail("The user preset file's top level is not an object. It was left unchanged.");
-        json& product = document[pluginCode];
-        if (product.is_null())
-            product = json::object();
-        if (!product.is_object())
-            return juce::Result::fail("The user preset file's product entry is not an object. It was left unchanged.");
+        json* productEntry = nullptr;
+        if (const juce::Result shape = productObjectOf(document, productEntry); shape.failed())
+            return shape;
+        json& product = *productEntry;
         json& sectionList = product["sections"];
         if (sectionList.is_null())
             sectionList = json::array();
@@ -724,15 +737,10 @@ juce::Result QelPresetController::setDefaultPreset(unsigned index)
     defaultIndex = index;
     const std::string uuid = utf8(presets[index].uuid);
     const juce::Result result = updateUserFile(Missing::create, [&](json& document) {
-        if (document.is_null())
-            document = json::object();
-        if (!document.is_object())
-            return juce::Result::fail("The user preset file's top level is not an object. It was left unchanged.");
-        json& product = document[pluginCode];
-        if (product.is_null())
-            product = json::object();
-        if (!product.is_object())
-            return juce::Result::fail("The user preset file's product entry is not an object. It was left unchanged.");
+        json* productEntry = nullptr;
+        if (const juce::Result shape = productObjectOf(document, productEntry); shape.failed())
+            return shape;
+        json& product = *productEntry;
         product["favorite"] = uuid;
         return juce::Result::ok();
     });

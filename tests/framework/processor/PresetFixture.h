@@ -2,6 +2,10 @@
 
 // A processor whose preset files live in a temporary folder.
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelPresetFile.h"
 
@@ -12,12 +16,23 @@
 #include <memory>
 #include <string>
 
+// Made with mkdtemp: test processes run in parallel, and a name picked first
+// and created afterwards could be picked by two of them.
 struct TemporaryFolder
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("twl-presets-test", "", false);
-    TemporaryFolder() { folder.createDirectory(); }
+    juce::File folder = make();
     ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    static juce::File make()
+    {
+        std::string path = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getChildFile("twl-presets-XXXXXX")
+                               .getFullPathName()
+                               .toStdString();
+        if (mkdtemp(path.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        return juce::File(path);
+    }
 };
 
 struct PresetFixture : ::testing::Test
