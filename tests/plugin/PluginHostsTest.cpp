@@ -5,6 +5,8 @@
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 #include "product/TWLParamSpec.h"
+#include "tests/plugin/HostCommand.h"
+#include "tests/plugin/TremoloEnvelope.h"
 #include "tools/common/TWLWavFile.h"
 #include "tools/lv2host/TWLLv2Host.h"
 
@@ -19,38 +21,12 @@
 
 namespace fs = std::filesystem;
 
+using namespace twltest;
+
 namespace
 {
 
-constexpr double sampleRate = 48000.0;
-constexpr double toneHz = 1000.0; // 48 samples a period: one envelope point a period
-constexpr int tonePeriod = 48;
 constexpr double seconds = 4.0;
-// Parameters set at the first block glide for up to 250 ms, and the bypass
-// crossfade opens at start: the envelope is read after this.
-constexpr double settleSeconds = 0.6;
-
-struct CommandResult
-{
-    int status = -1;
-    std::string output;
-};
-
-CommandResult runCommand(const std::string& command)
-{
-    CommandResult run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 fs::path scratch(const std::string& name)
 {
@@ -114,69 +90,6 @@ TWLWavFile renderVst3(const std::string& name, const std::vector<std::string>& s
                                std::to_string(block) + join(settings));
     EXPECT_EQ(run.status, 0) << run.output;
     return TWLWavFile::read(out);
-}
-
-// Peak amplitude of the tone, one value per tone period, from the RMS of
-// the period (a whole period of a sine has RMS peak / sqrt 2).
-std::vector<double> envelope(const std::vector<float>& channel)
-{
-    std::vector<double> points;
-    for (size_t start = 0; start + tonePeriod <= channel.size(); start += tonePeriod)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < tonePeriod; ++k)
-            sum += double(channel[start + k]) * channel[start + k];
-        points.push_back(std::sqrt(2.0 * sum / tonePeriod));
-    }
-    return points;
-}
-
-struct Modulation
-{
-    double rateHz = 0.0;
-    double depth = 0.0; // 1 - smallest / largest envelope value
-};
-
-// The envelope's strongest frequency, searched on a fine grid, and its
-// relative swing, both after the settling time.
-Modulation measure(const std::vector<float>& channel)
-{
-    const double pointRate = sampleRate / tonePeriod;
-    const auto all = envelope(channel);
-    const std::vector<double> env(all.begin() + static_cast<long>(settleSeconds * pointRate), all.end());
-    Modulation m;
-    if (env.empty())
-        return m;
-    const auto [low, high] = std::minmax_element(env.begin(), env.end());
-    m.depth = *high > 0.0 ? 1.0 - *low / *high : 0.0;
-
-    double mean = 0.0;
-    for (double v : env)
-        mean += v;
-    mean /= static_cast<double>(env.size());
-    const auto power = [&](double f) {
-        double re = 0.0, im = 0.0;
-        for (size_t k = 0; k < env.size(); ++k)
-        {
-            const double phase = 2.0 * M_PI * f * static_cast<double>(k) / pointRate;
-            re += (env[k] - mean) * std::cos(phase);
-            im += (env[k] - mean) * std::sin(phase);
-        }
-        return re * re + im * im;
-    };
-    const auto strongest = [&](double from, double to, double step) {
-        double best = from, bestPower = -1.0;
-        for (double f = from; f <= to; f += step)
-            if (const double p = power(f); p > bestPower)
-            {
-                bestPower = p;
-                best = f;
-            }
-        return best;
-    };
-    const double coarse = strongest(0.25, 25.0, 0.05);
-    m.rateHz = strongest(coarse - 0.05, coarse + 0.05, 0.002);
-    return m;
 }
 
 struct TremoloCase
