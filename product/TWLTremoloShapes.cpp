@@ -70,8 +70,11 @@ void applySwing(const Swing& swing, float* phase, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
     {
+        // Both sides computed, one selected: the loop vectorises.
         const float p = phase[i];
-        phase[i] = p < swing.split ? p * swing.firstSlope : (p - swing.split) * swing.secondSlope;
+        const float first = p * swing.firstSlope;
+        const float second = (p - swing.split) * swing.secondSlope;
+        phase[i] = p < swing.split ? first : second;
     }
 }
 
@@ -88,7 +91,10 @@ inline float warp(float p, float s)
     const float below = 1.0f / (2.0f * s);
     const float above = 1.0f / (2.0f - 2.0f * s);
     const float offset = 0.5f - s / (2.0f - 2.0f * s);
-    return p <= s ? p * below : p * above + offset;
+    // Both sides computed, one selected: the loops vectorise.
+    const float first = p * below;
+    const float second = p * above + offset;
+    return p <= s ? first : second;
 }
 } // namespace
 
