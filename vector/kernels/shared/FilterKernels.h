@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "vector/kernels/shared/KernelShape.h"
 
@@ -166,6 +167,76 @@ inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen,
     }
 }
 
+// firOutputs for a forward signal walk whose step divides the lane count,
+// Q = N / step: the vector that output m reads at tap group j + N is the one
+// output m + Q read at group j. The M signal vectors of a group slide along,
+// so each further group loads Q of them instead of M, and only vectors that
+// firOutputs reads are loaded. The values, and every sum's operations and
+// order, are those of firOutputs.
+template <class L, int M, int Q, bool FromZero, class Taps, typename T = typename L::T>
+inline void firOutputsSliding(const Walker<L, Walk::Forward>& sig, const Taps& taps, unsigned int filterLen,
+                              ptrdiff_t start, ptrdiff_t step, T* results)
+{
+    using O = Ops<L>;
+    using V = typename L::V;
+    constexpr ptrdiff_t N = L::N;
+    const ptrdiff_t len = filterLen;
+    const ptrdiff_t whole = len - len % N;
+    // Q > M never slides (Q divides N = M); the dispatch still names it.
+    if (Q > M || whole == 0)
+    {
+        firOutputs<L, M, FromZero>(sig, taps, filterLen, start, step, results);
+        return;
+    }
+    V window[M];
+#pragma GCC unroll 16
+    for (int m = 0; m < M; ++m)
+        window[m] = sig.vec(start + m * step);
+    // The window moves on to tap group next.
+    const auto slide = [&](ptrdiff_t next) {
+#pragma GCC unroll 16
+        for (int m = 0; m + Q < M; ++m)
+            window[m] = window[m + Q];
+#pragma GCC unroll 8
+        for (int m = M - Q; m < M; ++m)
+            window[m] = sig.vec(start + m * step + next);
+    };
+    V acc[M];
+    ptrdiff_t j = 0;
+    if constexpr (FromZero)
+    {
+        for (int m = 0; m < M; ++m)
+            acc[m] = L::set1(T(0));
+    }
+    else
+    {
+        const V t0 = taps.vec(0);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+            acc[m] = O::mul(window[m], t0);
+        j = N;
+        if (j < whole)
+            slide(j);
+    }
+    for (; j < whole; j += N)
+    {
+        const V t = taps.vec(j);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+            acc[m] = O::mulAdd(window[m], t, acc[m]);
+        if (j + N < whole)
+            slide(j + N);
+    }
+    for (int m = 0; m < M; ++m)
+        results[m] = L::hsum(acc[m]);
+    for (; j < len; ++j)
+    {
+        const T t = taps.at(j);
+        for (int m = 0; m < M; ++m)
+            results[m] = O::mulAdd(sig.at(start + m * step + j), t, results[m]);
+    }
+}
+
 // out[k out] = FIR output at sig[k step], N outputs at a time, then one at a
 // time. FromZero: the outputs after the last whole group are plain sums in tap
 // order from +0, without vector tap groups.
@@ -178,9 +249,29 @@ inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptr
     const int m = blockedCount<N>(n);
     int k = 0;
     T r[N];
+    // A step that divides the lane count slides the signal vectors along,
+    // while the window, the sums and a tap vector fit the 16 or 32 registers.
+    int slide = 0;
+    if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>> && 2 * N + 1 <= 17)
+        if (step > 0 && step <= N && N % step == 0)
+            slide = N / static_cast<int>(step);
     for (; k < m; k += N)
     {
-        firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r);
+        if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>>)
+        {
+            switch (slide)
+            {
+            case 1: firOutputsSliding<L, N, 1, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 2: firOutputsSliding<L, N, 2, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 4: firOutputsSliding<L, N, 4, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 8: firOutputsSliding<L, N, 8, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            default: firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            }
+        }
+        else
+        {
+            firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r);
+        }
         for (int i = 0; i < N; ++i)
             out[(k + i) * outStride] = r[i];
     }
