@@ -128,6 +128,27 @@ void TWLBiquad<T>::process(T* samples, unsigned n)
 }
 
 template <typename T>
+void TWLBiquad<T>::processChained(TWLBiquad& next, T* samples, unsigned n)
+{
+    if (crossfadeChanges || next.crossfadeChanges)
+    {
+        process(samples, n);
+        next.process(samples, n);
+        return;
+    }
+    for (TWLBiquad* block : {this, &next})
+    {
+        if (block->changed)
+        {
+            block->reset();
+            block->active.setCoefficients(block->numSections, block->pendingCoefficients.data());
+            block->changed = false;
+        }
+    }
+    vTWL_biquad::processChained(active, next.active, samples, n);
+}
+
+template <typename T>
 void TWLBiquad<T>::reset()
 {
     active.clear();

@@ -31,6 +31,10 @@ public:
                      double order);
     // Filters n (<= blockSize) samples in place.
     void process(T* samples, unsigned n);
+    // process(samples, n) then next.process(samples, n), with the same results;
+    // when neither crossfades, both cascades run in one pass so that their
+    // recursions overlap.
+    void processChained(TWLBiquad& next, T* samples, unsigned n);
     // Clears the filter state; the pending sections stay.
     void reset() override;
 

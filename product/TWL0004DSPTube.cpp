@@ -135,8 +135,7 @@ void TWL0004DSP::runTubeColour(unsigned n)
         else if (drive != 1.0)
             vTWL_simd->vsMul(a, drive, a, n);
         std::memcpy(b, a, sizeof(double) * n);
-        tubeLowShelf.channels[c]->process(a, n);
-        tubeHighShelf.channels[c]->process(a, n);
+        tubeLowShelf.channels[c]->processChained(*tubeHighShelf.channels[c], a, n);
         vTWL_simd->vSubsMul(b, a, sideBandScale, b, n);
         vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
         vTWL_simd->vTabi(b, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, b, n);

@@ -153,6 +153,33 @@ Vectorized<T>& Vectorized<T>::operator=(const Vectorized& other)
 template <typename T>
 Vectorized<T>::~Vectorized() = default;
 
+template <typename T>
+void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int n)
+{
+    constexpr unsigned int maxChained = 8;
+    const unsigned int a = first.activeStages;
+    const unsigned int b = second.activeStages;
+    if (a == 0 || b == 0 || a + b > maxChained)
+    {
+        first.process(buffer, n);
+        second.process(buffer, n);
+        return;
+    }
+    T coefficients[kValuesPerStage * maxChained];
+    T delays[2 * maxChained];
+    std::copy(first.coefficients.data(), first.coefficients.data() + kValuesPerStage * a, coefficients);
+    std::copy(second.coefficients.data(), second.coefficients.data() + kValuesPerStage * b,
+              coefficients + kValuesPerStage * a);
+    std::copy(first.delays.data(), first.delays.data() + 2 * a, delays);
+    std::copy(second.delays.data(), second.delays.data() + 2 * b, delays + 2 * a);
+    vTWL_simd->vBiquadProcess(buffer, n, coefficients, delays, a + b);
+    std::copy(delays, delays + 2 * a, first.delays.data());
+    std::copy(delays + 2 * a, delays + 2 * (a + b), second.delays.data());
+}
+
+template void processChained(Biquad<float>&, Biquad<float>&, float*, unsigned int);
+template void processChained(Biquad<double>&, Biquad<double>&, double*, unsigned int);
+
 template class Biquad<float>;
 template class Biquad<double>;
 template class Vectorized<float>;

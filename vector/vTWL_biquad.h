@@ -54,6 +54,9 @@ public:
     unsigned int getDelayLength() const { return 2 * activeStages; }
 
 protected:
+    template <typename U>
+    friend void processChained(Biquad<U>& first, Biquad<U>& second, U* buffer, unsigned int n);
+
     unsigned int maxStages = 0;
     unsigned int activeStages = 0;
     TWLArray<T> coefficients;
@@ -85,6 +88,14 @@ private:
     };
     std::unique_ptr<Implementation> implementation;
 };
+
+// first.process(buffer, n) then second.process(buffer, n) in one kernel pass
+// over the active stages of both: the same buffer and delays bit for bit (the
+// kernel's stages may run in any grouping), with the two recursions
+// overlapping in time. Cascades with more than 8 active stages together run
+// one after the other.
+template <typename T>
+void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int n);
 
 extern template class Biquad<float>;
 extern template class Biquad<double>;

@@ -193,4 +193,35 @@ TEST(BiquadBlock, MultichannelCopiesTheDesignToEveryChannel)
     }
 }
 
+// Two blocks run in one pass give what running them one after the other
+// gives, bit for bit, including the state carried into the next block.
+TEST(BiquadBlock, ChainedBlocksMatchTheBlocksRunInTurn)
+{
+    const unsigned block = 100;
+    const TWLAudioConfig config{block, fs, nullptr, 1};
+    TWLBiquad<double> first(config, 2, false), second(config, 2, false);
+    TWLBiquad<double> firstAlone(config, 2, false), secondAlone(config, 2, false);
+    for (TWLBiquad<double>* f : {&first, &firstAlone})
+        f->addSections(LowShelf, false, fs, 175, -12, 0.5, 0);
+    for (TWLBiquad<double>* f : {&second, &secondAlone})
+    {
+        f->addSections(HighShelf, false, fs, 4000, -15, 0.5, 0);
+        f->addSections(ButterworthLowPass, false, fs, 9000, 0, 0, 2);
+    }
+    std::vector<double> chained(block), inTurn(block);
+    for (int b = 0; b < 3; ++b)
+    {
+        for (unsigned i = 0; i < block; ++i)
+            chained[i] = inTurn[i] = std::sin(0.37 * (i + b * block)) + 0.1 * b;
+        {
+            NoAllocationScope scope("chained biquad process");
+            first.processChained(second, chained.data(), block);
+        }
+        firstAlone.process(inTurn.data(), block);
+        secondAlone.process(inTurn.data(), block);
+        for (unsigned i = 0; i < block; ++i)
+            ASSERT_EQ(chained[i], inTurn[i]) << "block " << b << " sample " << i;
+    }
+}
+
 } // namespace
