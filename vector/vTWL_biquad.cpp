@@ -3,6 +3,12 @@
 #include <algorithm>
 
 #include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVX2FMA.h"
+#include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
+#include "vector/kernels/TWLBiquadChannels.h"
+#include "vector/kernels/TWLSSE41.h"
 
 namespace vTWL_biquad
 {
@@ -176,6 +182,65 @@ void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int
     std::copy(delays, delays + 2 * a, first.delays.data());
     std::copy(delays + 2 * a, delays + 2 * (a + b), second.delays.data());
 }
+
+namespace
+{
+// The selected variant's side-by-side cascades; false when it has none.
+template <typename T>
+bool runChannelsOnSelectedVariant(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                                  T* const* states, unsigned int stages)
+{
+    const TWLSIMD* variant = vTWL_simd.get();
+    if (dynamic_cast<const TWLAVX512F*>(variant))
+        twlk::avx512f::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
+        twlk::avx2fma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVXFMA*>(variant))
+        twlk::avxfma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVX*>(variant))
+        twlk::avx::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLSSE41*>(variant))
+        twlk::sse41::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+template <typename T>
+void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n)
+{
+    // Side by side in groups of equal stage counts, at most this many at once.
+    constexpr unsigned int maxGroup = 16;
+    unsigned int c = 0;
+    while (c < count)
+    {
+        const unsigned int stages = cascades[c]->activeStages;
+        unsigned int end = c + 1;
+        while (end < count && end - c < maxGroup && cascades[end]->activeStages == stages)
+            ++end;
+        const unsigned int group = end - c;
+        bool done = false;
+        if (group > 1 && (stages == 1 || stages == 2))
+        {
+            const T* coefficients[maxGroup];
+            T* states[maxGroup];
+            for (unsigned int k = 0; k < group; ++k)
+            {
+                coefficients[k] = cascades[c + k]->coefficients.data();
+                states[k] = cascades[c + k]->delays.data();
+            }
+            done = runChannelsOnSelectedVariant(buffers + c, group, n, coefficients, states, stages);
+        }
+        if (!done)
+            for (unsigned int k = c; k < end; ++k)
+                cascades[k]->process(buffers[k], n);
+        c = end;
+    }
+}
+
+template void processChannels(Biquad<float>* const*, float* const*, unsigned int, unsigned int);
+template void processChannels(Biquad<double>* const*, double* const*, unsigned int, unsigned int);
 
 template void processChained(Biquad<float>&, Biquad<float>&, float*, unsigned int);
 template void processChained(Biquad<double>&, Biquad<double>&, double*, unsigned int);

@@ -56,6 +56,8 @@ public:
 protected:
     template <typename U>
     friend void processChained(Biquad<U>& first, Biquad<U>& second, U* buffer, unsigned int n);
+    template <typename U>
+    friend void processChannels(Biquad<U>* const* cascades, U* const* buffers, unsigned int count, unsigned int n);
 
     unsigned int maxStages = 0;
     unsigned int activeStages = 0;
@@ -96,6 +98,12 @@ private:
 // one after the other.
 template <typename T>
 void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int n);
+
+// cascades[c]->process(buffers[c], n) for every c < count, with the same
+// buffers and delays bit for bit; cascades with the same active stage count
+// (one or two stages) run side by side so that their recursions overlap.
+template <typename T>
+void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n);
 
 extern template class Biquad<float>;
 extern template class Biquad<double>;

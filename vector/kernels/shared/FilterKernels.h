@@ -74,6 +74,88 @@ inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* 
     }
 }
 
+// C independent cascades of S stages, each over its own buffer, sample by
+// sample side by side. Every channel's operations and their order are those
+// of biquadStages on that channel alone, so its samples and state come out
+// bit for bit the same; only the channels' recursions overlap in time.
+template <class L, int C, int S, typename T = typename L::T>
+inline void biquadChannelGroup(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
+{
+    using O = Ops<L>;
+    T b0[C][S], b1[C][S], b2[C][S], a1[C][S], a2[C][S], d0[C][S], d1[C][S];
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            const T* c = coefficients[ch] + 6 * s;
+            b0[ch][s] = c[0];
+            b1[ch][s] = c[1];
+            b2[ch][s] = c[2];
+            a1[ch][s] = c[4];
+            a2[ch][s] = c[5];
+            d0[ch][s] = states[ch][2 * s];
+            d1[ch][s] = states[ch][2 * s + 1];
+        }
+    T* out[C];
+    for (int ch = 0; ch < C; ++ch)
+        out[ch] = buffers[ch];
+    for (unsigned int i = 0; i < n; ++i)
+    {
+#pragma GCC unroll 4
+        for (int ch = 0; ch < C; ++ch)
+        {
+            T x = out[ch][i];
+#pragma GCC unroll 4
+            for (int s = 0; s < S; ++s)
+            {
+                const T y = O::mulAdd(b0[ch][s], x, d0[ch][s]);
+                d0[ch][s] = O::nmulAdd(a1[ch][s], y, O::mulAdd(b1[ch][s], x, d1[ch][s]));
+                d1[ch][s] = O::mulSub(b2[ch][s], x, O::mul(a2[ch][s], y));
+                x = y;
+            }
+            out[ch][i] = x;
+        }
+    }
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            states[ch][2 * s] = d0[ch][s];
+            states[ch][2 * s + 1] = d1[ch][s];
+        }
+}
+
+template <class L, int S, typename T = typename L::T>
+inline void biquadChannelsOfDepth(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                                  T* const* states)
+{
+    unsigned int ch = 0;
+    for (; ch + 4 <= count; ch += 4)
+        biquadChannelGroup<L, 4, S>(buffers + ch, n, coefficients + ch, states + ch);
+    switch (count - ch)
+    {
+    case 3: biquadChannelGroup<L, 3, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    case 2: biquadChannelGroup<L, 2, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    case 1: biquadChannelGroup<L, 1, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    default: break;
+    }
+}
+
+// vBiquadProcess on count channels that each have numStages stages, with the
+// same results per channel; one- and two-stage cascades run side by side.
+template <class L, typename T = typename L::T>
+inline void vBiquadChannels(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                            T* const* states, unsigned int numStages)
+{
+    if (n == 0 || numStages == 0)
+        return;
+    if (numStages == 1)
+        biquadChannelsOfDepth<L, 1>(buffers, count, n, coefficients, states);
+    else if (numStages == 2)
+        biquadChannelsOfDepth<L, 2>(buffers, count, n, coefficients, states);
+    else
+        for (unsigned int ch = 0; ch < count; ++ch)
+            vBiquadProcess<L>(buffers[ch], n, coefficients[ch], states[ch], numStages);
+}
+
 // How an FIR kernel walks an array: element k lies at p[k * stride].
 enum class Walk
 {
