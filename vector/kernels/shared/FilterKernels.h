@@ -319,6 +319,78 @@ inline void firOutputsSliding(const Walker<L, Walk::Forward>& sig, const Taps& t
     }
 }
 
+// firOutputs on two signals with one filter: every tap vector is loaded once
+// for the M outputs of both, and twice as many sums are in flight. Each
+// output's sum keeps the operations and order of firOutputs.
+template <class L, int M, bool FromZero, class Sig, class Taps, typename T = typename L::T>
+inline void firOutputsPair(const Sig& sigA, const Sig& sigB, const Taps& taps, unsigned int filterLen,
+                           ptrdiff_t start, ptrdiff_t step, T* resultsA, T* resultsB)
+{
+    using O = Ops<L>;
+    using V = typename L::V;
+    constexpr ptrdiff_t N = L::N;
+    const ptrdiff_t len = filterLen;
+    const ptrdiff_t whole = len - len % N;
+    if (whole == 0)
+    {
+        firOutputs<L, M, FromZero>(sigA, taps, filterLen, start, step, resultsA);
+        firOutputs<L, M, FromZero>(sigB, taps, filterLen, start, step, resultsB);
+        return;
+    }
+    ptrdiff_t j = 0;
+    V accA[M], accB[M];
+    if constexpr (FromZero)
+    {
+        for (int m = 0; m < M; ++m)
+            accA[m] = accB[m] = L::set1(T(0));
+    }
+    else
+    {
+        const V t0 = taps.vec(0);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+        {
+            accA[m] = O::mul(sigA.vec(start + m * step), t0);
+            accB[m] = O::mul(sigB.vec(start + m * step), t0);
+        }
+        j = N;
+    }
+    for (; j < whole; j += N)
+    {
+        const V t = taps.vec(j);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+        {
+            accA[m] = O::mulAdd(sigA.vec(start + m * step + j), t, accA[m]);
+            accB[m] = O::mulAdd(sigB.vec(start + m * step + j), t, accB[m]);
+        }
+    }
+    for (int m = 0; m < M; ++m)
+    {
+        resultsA[m] = L::hsum(accA[m]);
+        resultsB[m] = L::hsum(accB[m]);
+    }
+    for (; j < len; ++j)
+    {
+        const T t = taps.at(j);
+        for (int m = 0; m < M; ++m)
+        {
+            resultsA[m] = O::mulAdd(sigA.at(start + m * step + j), t, resultsA[m]);
+            resultsB[m] = O::mulAdd(sigB.at(start + m * step + j), t, resultsB[m]);
+        }
+    }
+}
+
+// Whether firRun slides its signal vectors for this step (see
+// firOutputsSliding): the step divides the lane count, and the window, the
+// sums and a tap vector fit the 16 or 32 registers.
+template <class L>
+inline bool slidesFor(ptrdiff_t step)
+{
+    constexpr ptrdiff_t N = L::N;
+    return 2 * N + 1 <= 17 && step > 0 && step <= N && N % step == 0;
+}
+
 // out[k out] = FIR output at sig[k step], N outputs at a time, then one at a
 // time. FromZero: the outputs after the last whole group are plain sums in tap
 // order from +0, without vector tap groups.
@@ -334,8 +406,8 @@ inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptr
     // A step that divides the lane count slides the signal vectors along,
     // while the window, the sums and a tap vector fit the 16 or 32 registers.
     int slide = 0;
-    if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>> && 2 * N + 1 <= 17)
-        if (step > 0 && step <= N && N % step == 0)
+    if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>>)
+        if (slidesFor<L>(step))
             slide = N / static_cast<int>(step);
     for (; k < m; k += N)
     {
@@ -398,6 +470,45 @@ inline void vDownsample(const T* in, int factor, const T* filter, unsigned int f
 {
     firRun<L, FromZero>(Walker<L, Walk::Forward>{in, 1}, Walker<L, Walk::Forward>{filter, 1}, filterLen, factor, out,
                         1, n);
+}
+
+// vDownsample on two channels with one filter. Where the signal vectors
+// slide, each channel runs alone; otherwise both run in one pass, sharing
+// every tap load and keeping twice the sums in flight. Either way each
+// channel's results are those of vDownsample on it alone, bit for bit.
+template <class L, bool FromZero, typename T = typename L::T>
+inline void vDownsample2(const T* in1, const T* in2, int factor, const T* filter, unsigned int filterLen, T* out1,
+                         T* out2, unsigned int n)
+{
+    if (slidesFor<L>(factor))
+    {
+        vDownsample<L, FromZero>(in1, factor, filter, filterLen, out1, n);
+        vDownsample<L, FromZero>(in2, factor, filter, filterLen, out2, n);
+        return;
+    }
+    constexpr int N = static_cast<int>(L::N);
+    const Walker<L, Walk::Forward> sig1{in1, 1}, sig2{in2, 1};
+    const Walker<L, Walk::Forward> taps{filter, 1};
+    const ptrdiff_t step = factor;
+    const int m = blockedCount<N>(n);
+    int k = 0;
+    T r1[N], r2[N];
+    for (; k < m; k += N)
+    {
+        firOutputsPair<L, N, FromZero>(sig1, sig2, taps, filterLen, k * step, step, r1, r2);
+        for (int i = 0; i < N; ++i)
+        {
+            out1[k + i] = r1[i];
+            out2[k + i] = r2[i];
+        }
+    }
+    // The outputs after the last whole group, channel by channel, as
+    // vDownsample computes them.
+    if (k < static_cast<int>(n))
+    {
+        vDownsample<L, FromZero>(in1 + k * step, factor, filter, filterLen, out1 + k, n - k);
+        vDownsample<L, FromZero>(in2 + k * step, factor, filter, filterLen, out2 + k, n - k);
+    }
 }
 
 } // namespace filter
