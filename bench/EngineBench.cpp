@@ -1,6 +1,7 @@
 // The tremolo engine on 60 s of stereo audio at 48 kHz in 512-sample blocks,
-// with default parameters and for each Trem Type; the "xRealTime" counter is
-// seconds of audio per second of processing on one core.
+// with default parameters and for each Trem Type, alone and behind its host
+// with HQ mode off and on; the "xRealTime" counter is seconds of audio per
+// second of processing on one core.
 
 #include <cmath>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "dsp/TWLPublicDSP.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
 #include "vector/vTWL_dazftzSentry.h"
@@ -54,11 +56,44 @@ void engineRealTime(benchmark::State& state, unsigned factor)
         benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Through the engine host, as the processor drives it: HQ off runs the
+// host-rate engine, HQ on the converters around the engine at 4 x 48 kHz.
+void hostRealTime(benchmark::State& state, bool hq)
+{
+    TWLAbstractDSP::HostConfig config;
+    config.blockSize = int32_t(blockSize);
+    config.sampleRate = sampleRate;
+    config.numInputChannels = 2;
+    config.numOutputChannels = 2;
+    TWLPublicDSP host(config, hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
+        return std::make_shared<TWL0004DSP>(c, factor);
+    });
+    TWLAudioBuffer<float> in(2, blockSize), out(2, blockSize);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned k = 0; k < blockSize; ++k)
+            in.channels[c][k] = float(0.5 * std::sin(0.01 * double(k) + c));
+    const size_t blocks = size_t(seconds * sampleRate / blockSize);
+
+    for (auto _ : state)
+    {
+        for (size_t b = 0; b < blocks; ++b)
+            host.process(in, out, blockSize, false);
+        benchmark::DoNotOptimize(out.channels[0][0]);
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void EngineHqOff(benchmark::State& state) { engineRealTime(state, 0); }
 // The HQ engine at 4 x 48 kHz, without the converter.
 void EngineHqFactor4(benchmark::State& state) { engineRealTime(state, 4); }
+
+void EngineHostHqOff(benchmark::State& state) { hostRealTime(state, false); }
+void EngineHostHqOn(benchmark::State& state) { hostRealTime(state, true); }
 } // namespace
 
+BENCHMARK(EngineHostHqOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineHostHqOn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EngineHqOff)->DenseRange(-1, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EngineHqFactor4)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -74,7 +74,7 @@ void TWLBiquad<T>::addSections(unsigned type, bool invert, double rate, double f
 }
 
 template <typename T>
-void TWLBiquad<T>::process(T* samples, unsigned n)
+bool TWLBiquad<T>::preparePlainPass()
 {
     if (!crossfadeChanges)
     {
@@ -84,6 +84,20 @@ void TWLBiquad<T>::process(T* samples, unsigned n)
             active.setCoefficients(numSections, pendingCoefficients.data());
             changed = false;
         }
+        return true;
+    }
+    TWLEasingFloat<T>& fade = *crossfade;
+    if (fade.isRamping() || changed)
+        return false;
+    fade.process(1); // at rest: only consumes a pending snap
+    return true;
+}
+
+template <typename T>
+void TWLBiquad<T>::process(T* samples, unsigned n)
+{
+    if (preparePlainPass())
+    {
         active.process(samples, n);
         return;
     }
@@ -91,20 +105,12 @@ void TWLBiquad<T>::process(T* samples, unsigned n)
     TWLEasingFloat<T>& fade = *crossfade;
     if (!fade.isRamping())
     {
-        if (changed)
-        {
-            incoming.setCoefficients(numSections, pendingCoefficients.data());
-            incoming.clear();
-            fade.snapTo(T(0));
-            fade.setTarget(T(1), T(0.25));
-            changed = false;
-        }
-        else
-        {
-            active.process(samples, n);
-            fade.process(1); // at rest: only consumes a pending snap
-            return;
-        }
+        // A change waits for no fade: the new cascade starts from rest.
+        incoming.setCoefficients(numSections, pendingCoefficients.data());
+        incoming.clear();
+        fade.snapTo(T(0));
+        fade.setTarget(T(1), T(0.25));
+        changed = false;
     }
 
     std::memcpy(scratch.data(), samples, sizeof(T) * n);
@@ -125,6 +131,27 @@ void TWLBiquad<T>::process(T* samples, unsigned n)
     }
     if (!fade.isRamping())
         active = incoming;
+}
+
+template <typename T>
+void TWLBiquad<T>::processChained(TWLBiquad& next, T* samples, unsigned n)
+{
+    if (crossfadeChanges || next.crossfadeChanges)
+    {
+        process(samples, n);
+        next.process(samples, n);
+        return;
+    }
+    for (TWLBiquad* block : {this, &next})
+    {
+        if (block->changed)
+        {
+            block->reset();
+            block->active.setCoefficients(block->numSections, block->pendingCoefficients.data());
+            block->changed = false;
+        }
+    }
+    vTWL_biquad::processChained(active, next.active, samples, n);
 }
 
 template <typename T>
@@ -177,9 +204,26 @@ void TWLBiquadM<T>::copySectionsToAllChannels()
 template <typename T>
 void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
 {
-    const std::size_t count = std::min<std::size_t>(channels.size(), buffer.numChannels);
-    for (std::size_t c = 0; c < count; ++c)
-        channels[c]->process(buffer.channels[c], n);
+    constexpr std::size_t maxSideBySide = 16;
+    vTWL_biquad::Biquad<T>* cascades[maxSideBySide];
+    T* buffers[maxSideBySide];
+    unsigned count = 0;
+    const std::size_t numChannelsHere = std::min<std::size_t>(channels.size(), buffer.numChannels);
+    for (std::size_t c = 0; c < numChannelsHere; ++c)
+    {
+        TWLBiquad<T>& channel = *channels[c];
+        if (count < maxSideBySide && channel.preparePlainPass())
+        {
+            cascades[count] = &channel.active;
+            buffers[count] = buffer.channels[c];
+            ++count;
+        }
+        else
+        {
+            channel.process(buffer.channels[c], n);
+        }
+    }
+    vTWL_biquad::processChannels(cascades, buffers, count, n);
 }
 
 template class TWLBiquad<float>;

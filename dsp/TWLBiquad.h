@@ -31,6 +31,14 @@ public:
                      double order);
     // Filters n (<= blockSize) samples in place.
     void process(T* samples, unsigned n);
+    // process(samples, n) then next.process(samples, n), with the same results;
+    // when neither crossfades, both cascades run in one pass so that their
+    // recursions overlap.
+    void processChained(TWLBiquad& next, T* samples, unsigned n);
+    // Does everything process would do except the filtering itself and
+    // returns true when what is left is active.process(samples, n): no
+    // crossfade runs or starts. Returns false, changing nothing, otherwise.
+    bool preparePlainPass();
     // Clears the filter state; the pending sections stay.
     void reset() override;
 
@@ -59,7 +67,8 @@ public:
     ~TWLBiquadM() override;
 
     void copySectionsToAllChannels();
-    // Channel c of the block through channel c's filter.
+    // Channel c of the block through channel c's filter; the channels that
+    // are not crossfading run side by side, with the same results.
     void process(TWLAudioBuffer<T>& buffer, unsigned n);
 
     std::vector<std::unique_ptr<TWLBiquad<T>>> channels;

@@ -132,4 +132,5 @@ private:
 
     // Tube colour.
     void runTubeColour(unsigned numSamples);
+    void runTubeColourStereo(unsigned numSamples);
 };

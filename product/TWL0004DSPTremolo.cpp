@@ -243,7 +243,6 @@ void TWL0004DSP::shapeWaves(unsigned n)
                 biasExponent.applyAsExponent(out, n);
             if (cosineWeight[0] != 1.0f)
                 vTWL_simd->vsMul(out, cosineWeight[0], out, n);
-            lfoSmoothing.channels[j]->process(out, n);
             continue;
         }
         float* p = phases.channels[j];
@@ -257,8 +256,9 @@ void TWL0004DSP::shapeWaves(unsigned n)
             biasExponent.applyAsExponent(p, n);
         }
         Shapes::combineWaves(out, p, triangleWeight, cosineWeight, squareWeight, n);
-        lfoSmoothing.channels[j]->process(out, n);
     }
+    // Every set through its own smoothing filter, the sets side by side.
+    lfoSmoothing.process(lfoOut, n);
 }
 
 void TWL0004DSP::redesignLfoSmoothing()

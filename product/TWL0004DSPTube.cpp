@@ -105,6 +105,11 @@ void TWL0004DSP::runTubeColour(unsigned n)
         tubeDrive.setTarget(drive * drive, 0.25);
     }
     tubeDrive.process(n);
+    if (numWorkChannels == 2)
+    {
+        runTubeColourStereo(n);
+        return;
+    }
     const bool ramping = tubeDrive.isRamping();
     const double drive = tubeDrive.value;
     const double* drives = tubeDrive.buffer.data();
@@ -135,8 +140,7 @@ void TWL0004DSP::runTubeColour(unsigned n)
         else if (drive != 1.0)
             vTWL_simd->vsMul(a, drive, a, n);
         std::memcpy(b, a, sizeof(double) * n);
-        tubeLowShelf.channels[c]->process(a, n);
-        tubeHighShelf.channels[c]->process(a, n);
+        tubeLowShelf.channels[c]->processChained(*tubeHighShelf.channels[c], a, n);
         vTWL_simd->vSubsMul(b, a, sideBandScale, b, n);
         vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
         vTWL_simd->vTabi(b, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, b, n);
@@ -145,6 +149,72 @@ void TWL0004DSP::runTubeColour(unsigned n)
         dcBlocker.channels[c]->process(a, n);
 
         vTWL_simd->vAdd(a, dry, n);
+        PV::convert(dry, x, n);
+    }
+}
+
+// The two channels of a stereo pair with their shelves and DC blockers run side
+// by side. The tube buffer holds the two channels' driven signals in A and B
+// and uses C for one channel at a time; the driven signal and the dry part
+// are formed again from the work channel (unchanged until the end) by the
+// same operations, so every value is the one the channel-by-channel path
+// computes.
+void TWL0004DSP::runTubeColourStereo(unsigned n)
+{
+    const bool ramping = tubeDrive.isRamping();
+    const double drive = tubeDrive.value;
+    const double* drives = tubeDrive.buffer.data();
+    double* driven[2] = {tubeBuffer.channels[0], tubeBuffer.channels[1]};
+    double* scratch = tubeBuffer.channels[2];
+    const auto drivenSignal = [&](unsigned c, double* out) {
+        PV::convert(work.channels[c], out, n);
+        vTWL_simd->vsMul(out, 2.0, out, n);
+        if (ramping)
+            vTWL_simd->vMul(drives, out, n);
+        else if (drive != 1.0)
+            vTWL_simd->vsMul(out, drive, out, n);
+    };
+
+    vTWL_biquad::Biquad<double>* lowShelves[2];
+    vTWL_biquad::Biquad<double>* highShelves[2];
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        drivenSignal(c, driven[c]);
+        // Neither bank crossfades: this only installs a pending design.
+        tubeLowShelf.channels[c]->preparePlainPass();
+        tubeHighShelf.channels[c]->preparePlainPass();
+        lowShelves[c] = &tubeLowShelf.channels[c]->active;
+        highShelves[c] = &tubeHighShelf.channels[c]->active;
+    }
+    vTWL_biquad::processChainedChannels(lowShelves, highShelves, driven, 2, n);
+
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        double* a = driven[c];
+        drivenSignal(c, scratch);
+        vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+        vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
+        vTWL_simd->vTabi(scratch, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, scratch, n);
+        vTWL_simd->vsDiv(scratch, sideBandScale, scratch, n);
+        vTWL_simd->vAdd(scratch, a, n);
+    }
+    dcBlocker.process(tubeBuffer, n); // its two channels: A and B
+
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        float* x = work.channels[c];
+        double* dry = scratch;
+        PV::convert(x, dry, n);
+        if (ramping)
+        {
+            vTWL_simd->vMulSub(dry, drives, dry, dry, n);
+            vTWL_simd->vNeg(dry, dry, n);
+        }
+        else
+        {
+            vTWL_simd->vsMul(dry, 1.0 - drive, dry, n);
+        }
+        vTWL_simd->vAdd(driven[c], dry, n);
         PV::convert(dry, x, n);
     }
 }

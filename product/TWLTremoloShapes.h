@@ -57,6 +57,12 @@ void waveWeights(const float* w, float* triangle, float* cosine, float* square, 
 // The raised cosine 0.5 - 0.5 cos(2 pi p) of phase p, with 2 pi as a float.
 void raisedCosine(const float* phase, float* out, unsigned n);
 
+// out[i] = cos(in[i]), evaluated in double and rounded to float once, so it
+// stays within an ulp of the correctly rounded value. Plain baseline code: the
+// same results whatever kernel variant runs. Accurate for |x| up to about
+// 2.6e7 (the phases here stay within 2 pi); NaN and infinities give NaN.
+void cosine(const float* in, float* out, unsigned n);
+
 // out = t x triangle + c x cosine + round(t) x square (rounding halfway to
 // even), summed in that order, where t is the shaped triangle (already in out)
 // and c the shaped raised cosine.

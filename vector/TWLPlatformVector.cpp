@@ -244,7 +244,18 @@ void sineCosine(const float* in, float* sines, float* cosines, unsigned n)
 
 void addPairs(const float* in, float* out, unsigned n)
 {
-    for (unsigned i = 0; i < n; ++i)
+    // Four pairs at a time, split into their first and second elements: the
+    // same one addition per pair as the loop below.
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(in + 2 * i);
+        const __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+        const __m128 first = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 second = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(out + i, _mm_add_ps(first, second));
+    }
+    for (; i < n; ++i)
         out[i] = in[2 * i] + in[2 * i + 1];
 }
 

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 #include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLAVX.h"
+#include "vector/kernels/TWLAVX2FMA.h"
+#include "vector/kernels/TWLAVX512F.h"
+#include "vector/kernels/TWLAVXFMA.h"
+#include "vector/kernels/TWLBiquadChannels.h"
+#include "vector/kernels/TWLSSE41.h"
 
 namespace vTWL_biquad
 {
@@ -152,6 +158,137 @@ Vectorized<T>& Vectorized<T>::operator=(const Vectorized& other)
 
 template <typename T>
 Vectorized<T>::~Vectorized() = default;
+
+template <typename T>
+void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int n)
+{
+    constexpr unsigned int maxChained = 8;
+    const unsigned int a = first.activeStages;
+    const unsigned int b = second.activeStages;
+    if (a == 0 || b == 0 || a + b > maxChained)
+    {
+        first.process(buffer, n);
+        second.process(buffer, n);
+        return;
+    }
+    T coefficients[kValuesPerStage * maxChained];
+    T delays[2 * maxChained];
+    std::copy(first.coefficients.data(), first.coefficients.data() + kValuesPerStage * a, coefficients);
+    std::copy(second.coefficients.data(), second.coefficients.data() + kValuesPerStage * b,
+              coefficients + kValuesPerStage * a);
+    std::copy(first.delays.data(), first.delays.data() + 2 * a, delays);
+    std::copy(second.delays.data(), second.delays.data() + 2 * b, delays + 2 * a);
+    vTWL_simd->vBiquadProcess(buffer, n, coefficients, delays, a + b);
+    std::copy(delays, delays + 2 * a, first.delays.data());
+    std::copy(delays + 2 * a, delays + 2 * (a + b), second.delays.data());
+}
+
+namespace
+{
+// The selected variant's side-by-side cascades; false when it has none.
+template <typename T>
+bool runChannelsOnSelectedVariant(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                                  T* const* states, unsigned int stages)
+{
+    const TWLSIMD* variant = vTWL_simd.get();
+    if (dynamic_cast<const TWLAVX512F*>(variant))
+        twlk::avx512f::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
+        twlk::avx2fma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVXFMA*>(variant))
+        twlk::avxfma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLAVX*>(variant))
+        twlk::avx::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else if (dynamic_cast<const TWLSSE41*>(variant))
+        twlk::sse41::vBiquadChannels(buffers, count, n, coefficients, states, stages);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+template <typename T>
+void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n)
+{
+    // Side by side in groups of equal stage counts, at most this many at once.
+    constexpr unsigned int maxGroup = 16;
+    unsigned int c = 0;
+    while (c < count)
+    {
+        const unsigned int stages = cascades[c]->activeStages;
+        unsigned int end = c + 1;
+        while (end < count && end - c < maxGroup && cascades[end]->activeStages == stages)
+            ++end;
+        const unsigned int group = end - c;
+        bool done = false;
+        if (group > 1 && (stages == 1 || stages == 2))
+        {
+            const T* coefficients[maxGroup];
+            T* states[maxGroup];
+            for (unsigned int k = 0; k < group; ++k)
+            {
+                coefficients[k] = cascades[c + k]->coefficients.data();
+                states[k] = cascades[c + k]->delays.data();
+            }
+            done = runChannelsOnSelectedVariant(buffers + c, group, n, coefficients, states, stages);
+        }
+        if (!done)
+            for (unsigned int k = c; k < end; ++k)
+                cascades[k]->process(buffers[k], n);
+        c = end;
+    }
+}
+
+template <typename T>
+void processChainedChannels(Biquad<T>* const* firsts, Biquad<T>* const* seconds, T* const* buffers,
+                            unsigned int count, unsigned int n)
+{
+    constexpr unsigned int maxGroup = 4;
+    bool sideBySide = count > 1 && count <= maxGroup;
+    for (unsigned int c = 0; c < count && sideBySide; ++c)
+        sideBySide = firsts[c]->activeStages == 1 && seconds[c]->activeStages == 1;
+    if (sideBySide)
+    {
+        // Each channel's two stages as one two-stage cascade.
+        T coefficients[maxGroup][2 * kValuesPerStage];
+        T delays[maxGroup][4];
+        const T* coefficientPointers[maxGroup];
+        T* delayPointers[maxGroup];
+        for (unsigned int c = 0; c < count; ++c)
+        {
+            std::copy(firsts[c]->coefficients.data(), firsts[c]->coefficients.data() + kValuesPerStage,
+                      coefficients[c]);
+            std::copy(seconds[c]->coefficients.data(), seconds[c]->coefficients.data() + kValuesPerStage,
+                      coefficients[c] + kValuesPerStage);
+            std::copy(firsts[c]->delays.data(), firsts[c]->delays.data() + 2, delays[c]);
+            std::copy(seconds[c]->delays.data(), seconds[c]->delays.data() + 2, delays[c] + 2);
+            coefficientPointers[c] = coefficients[c];
+            delayPointers[c] = delays[c];
+        }
+        if (runChannelsOnSelectedVariant(buffers, count, n, coefficientPointers, delayPointers, 2u))
+        {
+            for (unsigned int c = 0; c < count; ++c)
+            {
+                std::copy(delays[c], delays[c] + 2, firsts[c]->delays.data());
+                std::copy(delays[c] + 2, delays[c] + 4, seconds[c]->delays.data());
+            }
+            return;
+        }
+    }
+    for (unsigned int c = 0; c < count; ++c)
+        processChained(*firsts[c], *seconds[c], buffers[c], n);
+}
+
+template void processChainedChannels(Biquad<float>* const*, Biquad<float>* const*, float* const*, unsigned int,
+                                     unsigned int);
+template void processChainedChannels(Biquad<double>* const*, Biquad<double>* const*, double* const*, unsigned int,
+                                     unsigned int);
+
+template void processChannels(Biquad<float>* const*, float* const*, unsigned int, unsigned int);
+template void processChannels(Biquad<double>* const*, double* const*, unsigned int, unsigned int);
+
+template void processChained(Biquad<float>&, Biquad<float>&, float*, unsigned int);
+template void processChained(Biquad<double>&, Biquad<double>&, double*, unsigned int);
 
 template class Biquad<float>;
 template class Biquad<double>;

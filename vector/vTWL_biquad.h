@@ -54,6 +54,14 @@ public:
     unsigned int getDelayLength() const { return 2 * activeStages; }
 
 protected:
+    template <typename U>
+    friend void processChained(Biquad<U>& first, Biquad<U>& second, U* buffer, unsigned int n);
+    template <typename U>
+    friend void processChannels(Biquad<U>* const* cascades, U* const* buffers, unsigned int count, unsigned int n);
+    template <typename U>
+    friend void processChainedChannels(Biquad<U>* const* firsts, Biquad<U>* const* seconds, U* const* buffers,
+                                       unsigned int count, unsigned int n);
+
     unsigned int maxStages = 0;
     unsigned int activeStages = 0;
     TWLArray<T> coefficients;
@@ -85,6 +93,27 @@ private:
     };
     std::unique_ptr<Implementation> implementation;
 };
+
+// first.process(buffer, n) then second.process(buffer, n) in one kernel pass
+// over the active stages of both: the same buffer and delays bit for bit (the
+// kernel's stages may run in any grouping), with the two recursions
+// overlapping in time. Cascades with more than 8 active stages together run
+// one after the other.
+template <typename T>
+void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int n);
+
+// cascades[c]->process(buffers[c], n) for every c < count, with the same
+// buffers and delays bit for bit; cascades with the same active stage count
+// (one or two stages) run side by side so that their recursions overlap.
+template <typename T>
+void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n);
+
+// processChained(*firsts[c], *seconds[c], buffers[c], n) for every c < count,
+// with the same results; one-stage pairs of up to four channels run side by
+// side.
+template <typename T>
+void processChainedChannels(Biquad<T>* const* firsts, Biquad<T>* const* seconds, T* const* buffers,
+                            unsigned int count, unsigned int n);
 
 extern template class Biquad<float>;
 extern template class Biquad<double>;

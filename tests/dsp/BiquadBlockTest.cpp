@@ -193,4 +193,84 @@ TEST(BiquadBlock, MultichannelCopiesTheDesignToEveryChannel)
     }
 }
 
+// Two blocks run in one pass give what running them one after the other
+// gives, bit for bit, including the state carried into the next block.
+TEST(BiquadBlock, ChainedBlocksMatchTheBlocksRunInTurn)
+{
+    const unsigned block = 100;
+    const TWLAudioConfig config{block, fs, nullptr, 1};
+    TWLBiquad<double> first(config, 2, false), second(config, 2, false);
+    TWLBiquad<double> firstAlone(config, 2, false), secondAlone(config, 2, false);
+    for (TWLBiquad<double>* f : {&first, &firstAlone})
+        f->addSections(LowShelf, false, fs, 175, -12, 0.5, 0);
+    for (TWLBiquad<double>* f : {&second, &secondAlone})
+    {
+        f->addSections(HighShelf, false, fs, 4000, -15, 0.5, 0);
+        f->addSections(ButterworthLowPass, false, fs, 9000, 0, 0, 2);
+    }
+    std::vector<double> chained(block), inTurn(block);
+    for (int b = 0; b < 3; ++b)
+    {
+        for (unsigned i = 0; i < block; ++i)
+            chained[i] = inTurn[i] = std::sin(0.37 * (i + b * block)) + 0.1 * b;
+        {
+            NoAllocationScope scope("chained biquad process");
+            first.processChained(second, chained.data(), block);
+        }
+        firstAlone.process(inTurn.data(), block);
+        secondAlone.process(inTurn.data(), block);
+        for (unsigned i = 0; i < block; ++i)
+            ASSERT_EQ(chained[i], inTurn[i]) << "block " << b << " sample " << i;
+    }
+}
+
+// A bank's channels run side by side give what each channel's block gives on
+// its own, bit for bit, for one- and two-section designs, with a channel that
+// crossfades to a new design among them.
+TEST(BiquadBlock, BankChannelsSideBySideMatchEachChannelAlone)
+{
+    const unsigned block = 96, numChannels = 6;
+    const TWLAudioConfig config{block, fs, nullptr, numChannels};
+    TWLBiquadM<float> bank(config, 2, true);
+    std::vector<std::unique_ptr<TWLBiquad<float>>> alone;
+    for (unsigned c = 0; c < numChannels; ++c)
+        alone.push_back(std::make_unique<TWLBiquad<float>>(TWLAudioConfig{block, fs, nullptr, 1}, 2, true));
+    const auto design = [](TWLBiquad<float>& f, unsigned c, double frequency) {
+        f.clearSections();
+        f.addSections(ButterworthLowPass, false, fs, frequency * (c + 1), 0, 0, c < 4 ? 2 : 4);
+    };
+    for (unsigned c = 0; c < numChannels; ++c)
+    {
+        design(*bank.channels[c], c, 300);
+        design(*alone[c], c, 300);
+    }
+    TWLAudioBuffer<float> buffer(numChannels, block);
+    std::vector<float> expected(block);
+    for (int b = 0; b < 6; ++b)
+    {
+        if (b == 2) // channel 1 crossfades over the next blocks
+        {
+            design(*bank.channels[1], 1, 900);
+            design(*alone[1], 1, 900);
+        }
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            const std::vector<float> x = noise(block, 20 + b * numChannels + c);
+            std::copy(x.begin(), x.end(), buffer.channels[c]);
+        }
+        TWLAudioBuffer<float> input(buffer);
+        {
+            NoAllocationScope scope("biquad bank process");
+            bank.process(buffer, block);
+        }
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            std::copy(input.channels[c], input.channels[c] + block, expected.begin());
+            alone[c]->process(expected.data(), block);
+            for (unsigned i = 0; i < block; ++i)
+                ASSERT_EQ(buffer.channels[c][i], expected[i]) << "block " << b << " channel " << c << " sample " << i;
+        }
+    }
+}
+
 } // namespace

@@ -147,4 +147,30 @@ TEST(TremoloShapes, WaveZeroFiftyAndHundredGiveTriangleRaisedCosineAndSquare)
     }
 }
 
+TEST(TremoloShapes, CosineStaysWithinAnUlpOfTheCorrectlyRoundedValue)
+{
+    // Phases times 2 pi, a few turns either side, and the points where the
+    // reduction by 2 pi changes its multiple.
+    std::vector<float> x;
+    for (int i = -200000; i <= 200000; ++i)
+        x.push_back(float(i) * 1.0e-4f);
+    for (int k = -3; k <= 3; ++k)
+    {
+        const float at = float((k + 0.5) * 2.0 * M_PI);
+        x.insert(x.end(), {std::nextafter(at, -100.0f), at, std::nextafter(at, 100.0f)});
+    }
+    std::vector<float> y(x.size());
+    S::cosine(x.data(), y.data(), unsigned(x.size()));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float exact = float(std::cos(double(x[i])));
+        ASSERT_LE(std::fabs(y[i] - exact), std::fabs(std::nextafter(exact, 2.0f) - exact)) << "x " << x[i];
+    }
+    const float special[] = {NAN, INFINITY, -INFINITY};
+    float out[3];
+    S::cosine(special, out, 3);
+    for (float v : out)
+        EXPECT_TRUE(std::isnan(v));
+}
+
 } // namespace

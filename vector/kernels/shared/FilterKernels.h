@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "vector/kernels/shared/KernelShape.h"
 
@@ -71,6 +72,88 @@ inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* 
     case 1: biquadStages<L, 1>(buffer, n, coefficients + 6 * s, state + 2 * s); break;
     default: break;
     }
+}
+
+// C independent cascades of S stages, each over its own buffer, sample by
+// sample side by side. Every channel's operations and their order are those
+// of biquadStages on that channel alone, so its samples and state come out
+// bit for bit the same; only the channels' recursions overlap in time.
+template <class L, int C, int S, typename T = typename L::T>
+inline void biquadChannelGroup(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
+{
+    using O = Ops<L>;
+    T b0[C][S], b1[C][S], b2[C][S], a1[C][S], a2[C][S], d0[C][S], d1[C][S];
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            const T* c = coefficients[ch] + 6 * s;
+            b0[ch][s] = c[0];
+            b1[ch][s] = c[1];
+            b2[ch][s] = c[2];
+            a1[ch][s] = c[4];
+            a2[ch][s] = c[5];
+            d0[ch][s] = states[ch][2 * s];
+            d1[ch][s] = states[ch][2 * s + 1];
+        }
+    T* out[C];
+    for (int ch = 0; ch < C; ++ch)
+        out[ch] = buffers[ch];
+    for (unsigned int i = 0; i < n; ++i)
+    {
+#pragma GCC unroll 4
+        for (int ch = 0; ch < C; ++ch)
+        {
+            T x = out[ch][i];
+#pragma GCC unroll 4
+            for (int s = 0; s < S; ++s)
+            {
+                const T y = O::mulAdd(b0[ch][s], x, d0[ch][s]);
+                d0[ch][s] = O::nmulAdd(a1[ch][s], y, O::mulAdd(b1[ch][s], x, d1[ch][s]));
+                d1[ch][s] = O::mulSub(b2[ch][s], x, O::mul(a2[ch][s], y));
+                x = y;
+            }
+            out[ch][i] = x;
+        }
+    }
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            states[ch][2 * s] = d0[ch][s];
+            states[ch][2 * s + 1] = d1[ch][s];
+        }
+}
+
+template <class L, int S, typename T = typename L::T>
+inline void biquadChannelsOfDepth(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                                  T* const* states)
+{
+    unsigned int ch = 0;
+    for (; ch + 4 <= count; ch += 4)
+        biquadChannelGroup<L, 4, S>(buffers + ch, n, coefficients + ch, states + ch);
+    switch (count - ch)
+    {
+    case 3: biquadChannelGroup<L, 3, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    case 2: biquadChannelGroup<L, 2, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    case 1: biquadChannelGroup<L, 1, S>(buffers + ch, n, coefficients + ch, states + ch); break;
+    default: break;
+    }
+}
+
+// vBiquadProcess on count channels that each have numStages stages, with the
+// same results per channel; one- and two-stage cascades run side by side.
+template <class L, typename T = typename L::T>
+inline void vBiquadChannels(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
+                            T* const* states, unsigned int numStages)
+{
+    if (n == 0 || numStages == 0)
+        return;
+    if (numStages == 1)
+        biquadChannelsOfDepth<L, 1>(buffers, count, n, coefficients, states);
+    else if (numStages == 2)
+        biquadChannelsOfDepth<L, 2>(buffers, count, n, coefficients, states);
+    else
+        for (unsigned int ch = 0; ch < count; ++ch)
+            vBiquadProcess<L>(buffers[ch], n, coefficients[ch], states[ch], numStages);
 }
 
 // How an FIR kernel walks an array: element k lies at p[k * stride].
@@ -166,6 +249,148 @@ inline void firOutputs(const Sig& sig, const Taps& taps, unsigned int filterLen,
     }
 }
 
+// firOutputs for a forward signal walk whose step divides the lane count,
+// Q = N / step: the vector that output m reads at tap group j + N is the one
+// output m + Q read at group j. The M signal vectors of a group slide along,
+// so each further group loads Q of them instead of M, and only vectors that
+// firOutputs reads are loaded. The values, and every sum's operations and
+// order, are those of firOutputs.
+template <class L, int M, int Q, bool FromZero, class Taps, typename T = typename L::T>
+inline void firOutputsSliding(const Walker<L, Walk::Forward>& sig, const Taps& taps, unsigned int filterLen,
+                              ptrdiff_t start, ptrdiff_t step, T* results)
+{
+    using O = Ops<L>;
+    using V = typename L::V;
+    constexpr ptrdiff_t N = L::N;
+    const ptrdiff_t len = filterLen;
+    const ptrdiff_t whole = len - len % N;
+    // Q > M never slides (Q divides N = M); the dispatch still names it.
+    if (Q > M || whole == 0)
+    {
+        firOutputs<L, M, FromZero>(sig, taps, filterLen, start, step, results);
+        return;
+    }
+    V window[M];
+#pragma GCC unroll 16
+    for (int m = 0; m < M; ++m)
+        window[m] = sig.vec(start + m * step);
+    // The window moves on to tap group next.
+    const auto slide = [&](ptrdiff_t next) {
+#pragma GCC unroll 16
+        for (int m = 0; m + Q < M; ++m)
+            window[m] = window[m + Q];
+#pragma GCC unroll 8
+        for (int m = M - Q; m < M; ++m)
+            window[m] = sig.vec(start + m * step + next);
+    };
+    V acc[M];
+    ptrdiff_t j = 0;
+    if constexpr (FromZero)
+    {
+        for (int m = 0; m < M; ++m)
+            acc[m] = L::set1(T(0));
+    }
+    else
+    {
+        const V t0 = taps.vec(0);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+            acc[m] = O::mul(window[m], t0);
+        j = N;
+        if (j < whole)
+            slide(j);
+    }
+    for (; j < whole; j += N)
+    {
+        const V t = taps.vec(j);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+            acc[m] = O::mulAdd(window[m], t, acc[m]);
+        if (j + N < whole)
+            slide(j + N);
+    }
+    for (int m = 0; m < M; ++m)
+        results[m] = L::hsum(acc[m]);
+    for (; j < len; ++j)
+    {
+        const T t = taps.at(j);
+        for (int m = 0; m < M; ++m)
+            results[m] = O::mulAdd(sig.at(start + m * step + j), t, results[m]);
+    }
+}
+
+// firOutputs on two signals with one filter: every tap vector is loaded once
+// for the M outputs of both, and twice as many sums are in flight. Each
+// output's sum keeps the operations and order of firOutputs.
+template <class L, int M, bool FromZero, class Sig, class Taps, typename T = typename L::T>
+inline void firOutputsPair(const Sig& sigA, const Sig& sigB, const Taps& taps, unsigned int filterLen,
+                           ptrdiff_t start, ptrdiff_t step, T* resultsA, T* resultsB)
+{
+    using O = Ops<L>;
+    using V = typename L::V;
+    constexpr ptrdiff_t N = L::N;
+    const ptrdiff_t len = filterLen;
+    const ptrdiff_t whole = len - len % N;
+    if (whole == 0)
+    {
+        firOutputs<L, M, FromZero>(sigA, taps, filterLen, start, step, resultsA);
+        firOutputs<L, M, FromZero>(sigB, taps, filterLen, start, step, resultsB);
+        return;
+    }
+    ptrdiff_t j = 0;
+    V accA[M], accB[M];
+    if constexpr (FromZero)
+    {
+        for (int m = 0; m < M; ++m)
+            accA[m] = accB[m] = L::set1(T(0));
+    }
+    else
+    {
+        const V t0 = taps.vec(0);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+        {
+            accA[m] = O::mul(sigA.vec(start + m * step), t0);
+            accB[m] = O::mul(sigB.vec(start + m * step), t0);
+        }
+        j = N;
+    }
+    for (; j < whole; j += N)
+    {
+        const V t = taps.vec(j);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m)
+        {
+            accA[m] = O::mulAdd(sigA.vec(start + m * step + j), t, accA[m]);
+            accB[m] = O::mulAdd(sigB.vec(start + m * step + j), t, accB[m]);
+        }
+    }
+    for (int m = 0; m < M; ++m)
+    {
+        resultsA[m] = L::hsum(accA[m]);
+        resultsB[m] = L::hsum(accB[m]);
+    }
+    for (; j < len; ++j)
+    {
+        const T t = taps.at(j);
+        for (int m = 0; m < M; ++m)
+        {
+            resultsA[m] = O::mulAdd(sigA.at(start + m * step + j), t, resultsA[m]);
+            resultsB[m] = O::mulAdd(sigB.at(start + m * step + j), t, resultsB[m]);
+        }
+    }
+}
+
+// Whether firRun slides its signal vectors for this step (see
+// firOutputsSliding): the step divides the lane count, and the window, the
+// sums and a tap vector fit the 16 or 32 registers.
+template <class L>
+inline bool slidesFor(ptrdiff_t step)
+{
+    constexpr ptrdiff_t N = L::N;
+    return 2 * N + 1 <= 17 && step > 0 && step <= N && N % step == 0;
+}
+
 // out[k out] = FIR output at sig[k step], N outputs at a time, then one at a
 // time. FromZero: the outputs after the last whole group are plain sums in tap
 // order from +0, without vector tap groups.
@@ -178,9 +403,29 @@ inline void firRun(const Sig& sig, const Taps& taps, unsigned int filterLen, ptr
     const int m = blockedCount<N>(n);
     int k = 0;
     T r[N];
+    // A step that divides the lane count slides the signal vectors along,
+    // while the window, the sums and a tap vector fit the 16 or 32 registers.
+    int slide = 0;
+    if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>>)
+        if (slidesFor<L>(step))
+            slide = N / static_cast<int>(step);
     for (; k < m; k += N)
     {
-        firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r);
+        if constexpr (std::is_same_v<Sig, Walker<L, Walk::Forward>>)
+        {
+            switch (slide)
+            {
+            case 1: firOutputsSliding<L, N, 1, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 2: firOutputsSliding<L, N, 2, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 4: firOutputsSliding<L, N, 4, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            case 8: firOutputsSliding<L, N, 8, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            default: firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r); break;
+            }
+        }
+        else
+        {
+            firOutputs<L, N, FromZero>(sig, taps, filterLen, k * step, step, r);
+        }
         for (int i = 0; i < N; ++i)
             out[(k + i) * outStride] = r[i];
     }
@@ -225,6 +470,45 @@ inline void vDownsample(const T* in, int factor, const T* filter, unsigned int f
 {
     firRun<L, FromZero>(Walker<L, Walk::Forward>{in, 1}, Walker<L, Walk::Forward>{filter, 1}, filterLen, factor, out,
                         1, n);
+}
+
+// vDownsample on two channels with one filter. Where the signal vectors
+// slide, each channel runs alone; otherwise both run in one pass, sharing
+// every tap load and keeping twice the sums in flight. Either way each
+// channel's results are those of vDownsample on it alone, bit for bit.
+template <class L, bool FromZero, typename T = typename L::T>
+inline void vDownsample2(const T* in1, const T* in2, int factor, const T* filter, unsigned int filterLen, T* out1,
+                         T* out2, unsigned int n)
+{
+    if (slidesFor<L>(factor))
+    {
+        vDownsample<L, FromZero>(in1, factor, filter, filterLen, out1, n);
+        vDownsample<L, FromZero>(in2, factor, filter, filterLen, out2, n);
+        return;
+    }
+    constexpr int N = static_cast<int>(L::N);
+    const Walker<L, Walk::Forward> sig1{in1, 1}, sig2{in2, 1};
+    const Walker<L, Walk::Forward> taps{filter, 1};
+    const ptrdiff_t step = factor;
+    const int m = blockedCount<N>(n);
+    int k = 0;
+    T r1[N], r2[N];
+    for (; k < m; k += N)
+    {
+        firOutputsPair<L, N, FromZero>(sig1, sig2, taps, filterLen, k * step, step, r1, r2);
+        for (int i = 0; i < N; ++i)
+        {
+            out1[k + i] = r1[i];
+            out2[k + i] = r2[i];
+        }
+    }
+    // The outputs after the last whole group, channel by channel, as
+    // vDownsample computes them.
+    if (k < static_cast<int>(n))
+    {
+        vDownsample<L, FromZero>(in1 + k * step, factor, filter, filterLen, out1 + k, n - k);
+        vDownsample<L, FromZero>(in2 + k * step, factor, filter, filterLen, out2 + k, n - k);
+    }
 }
 
 } // namespace filter

@@ -1,0 +1,106 @@
+// The tremolo engine behind its host: the output does not depend on how the
+// host splits the audio into blocks, with HQ mode off and on (converters and
+// the oversampled engine included).
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/TWLPublicDSP.h"
+#include "product/TWL0004DSP.h"
+#include "product/TWLParamSpec.h"
+
+namespace
+{
+
+using Signal = std::vector<std::vector<float>>; // channels of samples
+
+Signal testSignal(size_t length, double sampleRate)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
+    Signal s(2, std::vector<float>(length));
+    for (unsigned c = 0; c < 2; ++c)
+        for (size_t k = 0; k < length; ++k)
+            s[c][k] = float(0.6 * std::sin(2.0 * M_PI * (110.0 + 50.0 * c) * double(k) / sampleRate)) + uniform(random);
+    return s;
+}
+
+// Host blocks of up to 4096 samples, each carrying `split` samples.
+Signal renderThroughHost(const Signal& input, double rate, bool hq, unsigned split)
+{
+    constexpr int maxBlock = 4096;
+    TWLAbstractDSP::HostConfig config;
+    config.blockSize = maxBlock;
+    config.sampleRate = rate;
+    config.numInputChannels = 2;
+    config.numOutputChannels = 2;
+    TWLPublicDSP host(config, hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
+        return std::make_shared<TWL0004DSP>(c, factor);
+    });
+    // The noise generator advances once per block by design: silence it.
+    host.setParameter(TubeNoiseGain, false, -96.0f);
+    host.setParameter(Depth, false, 80.0f);
+    host.setParameter(Wave, false, 30.0f);
+    host.setParameter(Swing, false, 20.0f);
+    host.setParameter(StereoPhase, false, 90.0f);
+    host.setParameter(TubeColor, false, 150.0f);
+
+    const size_t length = input[0].size();
+    TWLAudioBuffer<float> in(2, maxBlock), out(2, maxBlock);
+    Signal output(2, std::vector<float>(length));
+    for (size_t at = 0; at < length; at += split)
+    {
+        const unsigned n = unsigned(std::min<size_t>(split, length - at));
+        for (unsigned c = 0; c < 2; ++c)
+            std::copy(input[c].begin() + at, input[c].begin() + at + n, in.channels[c]);
+        host.process(in, out, n, false);
+        for (unsigned c = 0; c < 2; ++c)
+            std::copy(out.channels[c], out.channels[c] + n, output[c].begin() + at);
+    }
+    return output;
+}
+
+struct HostCase
+{
+    double rate;
+    bool hq;
+};
+
+class HostBlockSplit : public ::testing::TestWithParam<HostCase>
+{
+};
+
+TEST_P(HostBlockSplit, OutputAgreesWhateverTheBlockLengths)
+{
+    const HostCase h = GetParam();
+    const Signal input = testSignal(size_t(10.0 * h.rate), h.rate);
+    const Signal reference = renderThroughHost(input, h.rate, h.hq, 4096);
+    float peak = 0.0f;
+    for (float y : reference[1])
+        peak = std::max(peak, std::fabs(y));
+    ASSERT_GT(peak, 0.1f) << "the host passes the modulated signal";
+    for (unsigned split : {1u, 17u, 64u, 512u})
+    {
+        const Signal output = renderThroughHost(input, h.rate, h.hq, split);
+        for (unsigned c = 0; c < 2; ++c)
+            for (size_t k = 0; k < output[c].size(); ++k)
+                ASSERT_NEAR(output[c][k], reference[c][k], 1e-6f)
+                    << "blocks of " << split << ", channel " << c << ", sample " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostBlockSplit,
+                         ::testing::Values(HostCase{44100, false}, HostCase{48000, false}, HostCase{96000, false},
+                                           HostCase{192000, false}, HostCase{44100, true}, HostCase{48000, true},
+                                           HostCase{96000, true}, HostCase{192000, true}),
+                         [](const ::testing::TestParamInfo<HostCase>& info) {
+                             return std::to_string(int(info.param.rate)) + (info.param.hq ? "HzHQ" : "Hz");
+                         });
+
+} // namespace
