@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those missing.
-# Usage: scripts/install-deps.sh [test|plugin]   (default: test)
+# Usage: scripts/install-deps.sh   (one set for the tests and the plug-in job)
 set -euo pipefail
 
 packages=(

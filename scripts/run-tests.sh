@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh test
+scripts/install-deps.sh
 
 # juce_core embeds __DATE__/__TIME__; without this ccache never hits.
 export CCACHE_SLOPPINESS=time_macros
