@@ -9,6 +9,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/resize-port/resize-port.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -124,10 +125,11 @@ struct TWLLv2Host::Impl
     std::vector<Parameter> parameters;
     std::vector<LV2_URID> parameterUrids;
     std::vector<PendingSet> pending;
+    std::unordered_map<LV2_URID, float> reported;
     std::vector<float> silence;
     std::vector<float> discard;
 
-    LV2_URID atomSequence = 0, atomChunk = 0, atomFloat = 0, atomInt = 0;
+    LV2_URID atomSequence = 0, atomChunk = 0, atomFloat = 0, atomInt = 0, atomUrid = 0, atomObject = 0;
     LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0;
 
     ~Impl()
@@ -305,6 +307,36 @@ struct TWLLv2Host::Impl
         }
         lv2_atom_forge_pop(&forge, &sequence);
     }
+
+    // The patch:Set messages the plug-in wrote to an output sequence. The
+    // sequence's size is checked against the buffer: a plug-in that wrote
+    // nothing may leave the chunk header in place.
+    void readOutputSequence(AtomPort& port)
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(port.storage.data());
+        if (sequence->atom.type != atomSequence || sequence->atom.size + sizeof(LV2_Atom) > port.bytes())
+            return;
+        LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+        {
+            if (event->body.type != atomObject)
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+            if (object->body.otype != patchSet)
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
+            if (property != nullptr && property->type == atomUrid && value != nullptr && value->type == atomFloat)
+                reported[reinterpret_cast<const LV2_Atom_URID*>(property)->body] =
+                    reinterpret_cast<const LV2_Atom_Float*>(value)->body;
+        }
+    }
+
+    const LV2_State_Interface* stateInterface() const
+    {
+        return static_cast<const LV2_State_Interface*>(
+            lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    }
 };
 
 TWLLv2Host::TWLLv2Host(const std::filesystem::path& bundle, double sampleRate, uint32_t maxBlockLength)
@@ -319,6 +351,8 @@ TWLLv2Host::TWLLv2Host(const std::filesystem::path& bundle, double sampleRate, u
     d.atomChunk = d.urids.map(LV2_ATOM__Chunk);
     d.atomFloat = d.urids.map(LV2_ATOM__Float);
     d.atomInt = d.urids.map(LV2_ATOM__Int);
+    d.atomUrid = d.urids.map(LV2_ATOM__URID);
+    d.atomObject = d.urids.map(LV2_ATOM__Object);
     d.patchSet = d.urids.map(LV2_PATCH__Set);
     d.patchProperty = d.urids.map(LV2_PATCH__property);
     d.patchValue = d.urids.map(LV2_PATCH__value);
@@ -411,4 +445,84 @@ void TWLLv2Host::process(const float* const* inputs, float* const* outputs, uint
 
     for (auto& port : d.atomInputs)
         d.writeInputSequence(port, false);
+    for (auto& port : d.atomOutputs)
+        d.readOutputSequence(port);
+}
+
+std::optional<float> TWLLv2Host::reportedValue(const Parameter& parameter) const
+{
+    const auto index = static_cast<size_t>(&parameter - impl->parameters.data());
+    if (index >= impl->parameters.size())
+        throw Error("reportedValue: not a parameter of this plug-in");
+    const auto found = impl->reported.find(impl->parameterUrids[index]);
+    return found != impl->reported.end() ? std::optional<float>(found->second) : std::nullopt;
+}
+
+bool TWLLv2Host::hasStateInterface() const { return impl->stateInterface() != nullptr; }
+
+namespace
+{
+struct StateCall
+{
+    UridTable* urids;
+    TWLLv2Host::State* saved;
+    const TWLLv2Host::State* restored;
+};
+} // namespace
+
+TWLLv2Host::State TWLLv2Host::saveState()
+{
+    auto& d = *impl;
+    const LV2_State_Interface* state = d.stateInterface();
+    if (state == nullptr || state->save == nullptr)
+        throw Error("the plug-in " + d.uri + " has no state interface");
+    State saved;
+    StateCall call{&d.urids, &saved, nullptr};
+    const auto store = [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                          uint32_t flags) -> LV2_State_Status {
+        auto& c = *static_cast<StateCall*>(handle);
+        const char* keyUri = c.urids->unmap(key);
+        const char* typeUri = c.urids->unmap(type);
+        if (keyUri == nullptr || typeUri == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+        // Only plain values can be kept without the plug-in's help.
+        if ((flags & LV2_STATE_IS_POD) == 0)
+            return LV2_STATE_ERR_BAD_FLAGS;
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        c.saved->push_back({keyUri, typeUri, std::vector<uint8_t>(bytes, bytes + size), flags});
+        return LV2_STATE_SUCCESS;
+    };
+    const LV2_State_Status status =
+        state->save(lilv_instance_get_handle(d.instance), store, &call, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                    d.features);
+    if (status != LV2_STATE_SUCCESS)
+        throw Error("the plug-in " + d.uri + " failed to save its state (status " + std::to_string(status) + ")");
+    return saved;
+}
+
+uint32_t TWLLv2Host::restoreState(const State& state)
+{
+    auto& d = *impl;
+    const LV2_State_Interface* interface = d.stateInterface();
+    if (interface == nullptr || interface->restore == nullptr)
+        throw Error("the plug-in " + d.uri + " has no state interface");
+    StateCall call{&d.urids, nullptr, &state};
+    const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                             uint32_t* flags) -> const void* {
+        auto& c = *static_cast<StateCall*>(handle);
+        const char* keyUri = c.urids->unmap(key);
+        if (keyUri == nullptr)
+            return nullptr;
+        for (const auto& property : *c.restored)
+        {
+            if (property.key != keyUri)
+                continue;
+            *size = property.value.size();
+            *type = c.urids->map(property.type.c_str());
+            *flags = property.flags;
+            return property.value.data();
+        }
+        return nullptr;
+    };
+    return interface->restore(lilv_instance_get_handle(d.instance), retrieve, &call, 0, d.features);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ public:
     uint32_t numAudioInputs() const;
     uint32_t numAudioOutputs() const;
 
-    // The plug-in's writable properties, in the order its description gives.
+    // The plug-in's writable properties, in lilv's order: two instances may
+    // list them in different orders, so find them by URI or label.
     const std::vector<Parameter>& parameters() const;
     const Parameter* findParameter(const std::string& label) const;
 
@@ -59,6 +61,30 @@ public:
 
     // One block; frames must not exceed the maximum block length.
     void process(const float* const* inputs, float* const* outputs, uint32_t frames);
+
+    // The last value the plug-in reported for the property (a patch:Set on
+    // its atom output during a processed block), or none yet.
+    std::optional<float> reportedValue(const Parameter& parameter) const;
+
+    // One property of a state as the LV2 state interface stores it. Keys and
+    // types are URIs, not urids, so that a state moves between instances
+    // (and hosts) with their own urid tables.
+    struct StateProperty
+    {
+        std::string key;
+        std::string type;
+        std::vector<uint8_t> value;
+        uint32_t flags = 0;
+    };
+    using State = std::vector<StateProperty>;
+
+    bool hasStateInterface() const;
+    // Throws Error when the plug-in has no state interface or its save fails.
+    State saveState();
+    // Returns the plug-in's LV2_State_Status (0 is success); throws Error
+    // when it has no state interface. Not while a block is processed: this
+    // host calls both from one thread.
+    uint32_t restoreState(const State& state);
 
 private:
     struct Impl;
