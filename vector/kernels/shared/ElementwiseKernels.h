@@ -256,6 +256,24 @@ inline void vSwap(T* a, T* b, unsigned int n)
     }
 }
 
+// One step of a table of floating linear congruential generators, in place:
+// x = modulus x frac(inverseModulus x (x multiplier + increment)). Each value
+// goes through exactly the operations of vsMulsAdd, vsMul, vFrac and vsMul
+// run one after the other (the product and sum fused where L fuses), so the
+// single pass gives the same states bit for bit.
+template <class L, typename T = typename L::T>
+inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulus, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
+    map<L, 1>(
+        [=](auto v) {
+            const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
+            return O::mul(O::sub(t, O::trunc(t)), q.of(v));
+        },
+        x, n, x);
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END
