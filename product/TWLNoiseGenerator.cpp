@@ -1,6 +1,6 @@
 #include "product/TWLNoiseGenerator.h"
 
-#include "vector/TWLLCGStep.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 

@@ -1,11 +1,11 @@
-#include "vector/TWLLCGStep.h"
+#include "vector/TWLEngineLoops.h"
 
 #include "vector/TWLSIMDSelect.h"
 #include "vector/kernels/TWLAVX.h"
 #include "vector/kernels/TWLAVX2FMA.h"
 #include "vector/kernels/TWLAVX512F.h"
 #include "vector/kernels/TWLAVXFMA.h"
-#include "vector/kernels/TWLLCGStep.h"
+#include "vector/kernels/TWLEngineLoops.h"
 #include "vector/kernels/TWLSSE41.h"
 
 void TWLLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,
@@ -30,4 +30,19 @@ void TWLLCGStep(double* x, double multiplier, double increment, double inverseMo
         variant->vFrac(x, x, n);
         variant->vsMul(x, modulus, x, n);
     }
+}
+
+void TWLCosine(const float* in, float* out, unsigned int n)
+{
+    const TWLSIMD* variant = vTWL_simd.get();
+    if (dynamic_cast<const TWLAVX512F*>(variant))
+        twlk::avx512f::vCosine(in, out, n);
+    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
+        twlk::avx2fma::vCosine(in, out, n);
+    else if (dynamic_cast<const TWLAVXFMA*>(variant))
+        twlk::avxfma::vCosine(in, out, n);
+    else if (dynamic_cast<const TWLAVX*>(variant))
+        twlk::avx::vCosine(in, out, n);
+    else
+        twlk::sse41::vCosine(in, out, n);
 }
