@@ -279,44 +279,52 @@ inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulu
 // Taylor polynomial up to r^22 by Horner's rule, rounded to float. Every step
 // is a separate multiply or add, never fused, so each value is the same on
 // every variant and in the one-at-a-time remainder.
-struct CosineSteps
+namespace cosine
 {
-    template <typename X, class Add, class Sub, class Mul, class Broadcast>
-    static X of(X x, Add add, Sub sub, Mul mul, Broadcast broadcast)
-    {
-        const X k = sub(add(mul(x, broadcast(0.15915494309189535)), broadcast(6755399441055744.0)),
-                        broadcast(6755399441055744.0));
-        const X r = sub(sub(x, mul(k, broadcast(6.283185310661793))), mul(k, broadcast(-3.4822062782016664e-09)));
-        const X z = mul(r, r);
-        constexpr double terms[] = {-8.896791392450574e-22, 4.110317623312165e-19,  -1.5619206968586225e-16,
-                                    4.779477332387385e-14,  -1.1470745597729725e-11, 2.08767569878681e-09,
-                                    -2.755731922398589e-07, 2.48015873015873e-05,   -0.001388888888888889,
-                                    0.041666666666666664,   -0.5,                    1.0};
-        X c = broadcast(terms[0]);
-        for (int j = 1; j < 12; ++j)
-            c = add(mul(c, z), broadcast(terms[j]));
-        return c;
-    }
-};
+constexpr double inverseTwoPi = 0.15915494309189535;
+constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52
+constexpr double twoPiHigh = 6.283185310661793;
+constexpr double twoPiLow = -3.4822062782016664e-09;
+constexpr int terms = 12;
+constexpr double term[terms] = {-8.896791392450574e-22, 4.110317623312165e-19,  -1.5619206968586225e-16,
+                                4.779477332387385e-14,  -1.1470745597729725e-11, 2.08767569878681e-09,
+                                -2.755731922398589e-07, 2.48015873015873e-05,   -0.001388888888888889,
+                                0.041666666666666664,   -0.5,                    1.0};
+} // namespace cosine
 
 template <class L>
 inline void vCosine(const float* in, float* out, unsigned int n)
 {
     using V = typename L::V;
     constexpr unsigned int N = L::N;
+    const V inverseTwoPi = L::set1(cosine::inverseTwoPi), shift = L::set1(cosine::roundingShift),
+            high = L::set1(cosine::twoPiHigh), low = L::set1(cosine::twoPiLow);
+    V t[cosine::terms];
+#pragma GCC unroll 16
+    for (int j = 0; j < cosine::terms; ++j)
+        t[j] = L::set1(cosine::term[j]);
     unsigned int i = 0;
     for (; i + N <= n; i += N)
     {
         const V x = L::loadFloats(in + i);
-        L::storeFloats(out + i, CosineSteps::of(
-                                    x, [](V a, V b) { return L::add(a, b); }, [](V a, V b) { return L::sub(a, b); },
-                                    [](V a, V b) { return L::mul(a, b); }, [](double v) { return L::set1(v); }));
+        const V k = L::sub(L::add(L::mul(x, inverseTwoPi), shift), shift);
+        const V r = L::sub(L::sub(x, L::mul(k, high)), L::mul(k, low));
+        const V z = L::mul(r, r);
+        V c = t[0];
+#pragma GCC unroll 16
+        for (int j = 1; j < cosine::terms; ++j)
+            c = L::add(L::mul(c, z), t[j]);
+        L::storeFloats(out + i, c);
     }
     for (; i < n; ++i)
     {
-        const double c = CosineSteps::of(
-            double(in[i]), [](double a, double b) { return a + b; }, [](double a, double b) { return a - b; },
-            [](double a, double b) { return a * b; }, [](double v) { return v; });
+        const double x = in[i];
+        const double k = (x * cosine::inverseTwoPi + cosine::roundingShift) - cosine::roundingShift;
+        const double r = (x - k * cosine::twoPiHigh) - k * cosine::twoPiLow;
+        const double z = r * r;
+        double c = cosine::term[0];
+        for (int j = 1; j < cosine::terms; ++j)
+            c = c * z + cosine::term[j];
         out[i] = static_cast<float>(c);
     }
 }
