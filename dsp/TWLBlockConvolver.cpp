@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vector/TWLFFTSetup.h"
 #include "vector/TWLSIMDSelect.h"
 #include "vector/TWLVectorTypes.h"
 
@@ -40,13 +41,11 @@ TWLBlockConvolver<T>::TWLBlockConvolver(unsigned length)
       hop(fftSize / 2),
       filterLength(length),
       direct(length, true),
-      spectrumRe(hop, true),
-      spectrumIm(hop, true),
+      spectrum(2 * size_t(hop), true),
       forward(fftSize),
       inverse(fftSize),
       timeBuffer(fftSize, true),
-      signalRe(hop, true),
-      signalIm(hop, true),
+      bins(size_t(fftSize) + 2, true),
       ring(2 * fftSize, true)
 {
 }
@@ -58,11 +57,17 @@ void TWLBlockConvolver<T>::setTaps(const T* taps)
     // The spectrum is that of the designed filter: the taps reversed back.
     std::vector<T> padded(fftSize, T(0));
     std::reverse_copy(taps, taps + filterLength, padded.begin());
-    forward.execute(padded.data(), spectrumRe.data(), spectrumIm.data());
-    spectrumDC = spectrumRe[0];
-    spectrumNyquist = spectrumIm[0];
-    spectrumRe[0] = T(1);
-    spectrumIm[0] = T(0);
+    std::vector<T> re(hop), im(hop);
+    forward.execute(padded.data(), re.data(), im.data());
+    spectrumDC = re[0];
+    spectrumNyquist = im[0];
+    re[0] = T(1);
+    im[0] = T(0);
+    for (uint32_t k = 0; k < hop; ++k)
+    {
+        spectrum[2 * k] = re[k];
+        spectrum[2 * k + 1] = im[k];
+    }
     crossover = crossoverFor(T(hop), T(filterLength));
 }
 
@@ -85,17 +90,20 @@ void TWLBlockConvolver<T>::processDirect(const T* in, T* out, unsigned n)
 template <typename T>
 void TWLBlockConvolver<T>::convolveBlock()
 {
-    forward.execute(timeBuffer.data(), signalRe.data(), signalIm.data());
-    const T dc = signalRe[0] * spectrumDC;
-    const T nyquist = signalIm[0] * spectrumNyquist;
-    TWLSplitComplex<T> signal{signalRe.data(), signalIm.data()};
-    const TWLSplitComplex<T> filter{spectrumRe.data(), spectrumIm.data()};
-    vTWL_simd->zvMul(&signal, &filter, hop);
-    signalRe[0] = dc;
-    signalIm[0] = nyquist;
+    // The interleaved product gives each bin the split product's value bit for
+    // bit; the DC and Nyquist bins are real and scale alone.
+    TWLComplex<T>* x = reinterpret_cast<TWLComplex<T>*>(bins.data());
+    forward.getData().setup->forwardReal(timeBuffer.data(), x);
+    const T dc = x[0].re * spectrumDC;
+    const T nyquist = x[hop].re * spectrumNyquist;
+    vTWL_simd->zvMul(x, reinterpret_cast<const TWLComplex<T>*>(spectrum.data()), x, hop);
+    x[0] = {dc, T(0)};
+    x[hop] = {nyquist, T(0)};
     previousTail = current + hop;
     current = (current + fftSize) % (2 * fftSize);
-    inverse.execute(signalRe.data(), signalIm.data(), ring.data() + current);
+    T* result = ring.data() + current;
+    inverse.getData().setup->inverseReal(x, result);
+    vTWL_simd->vsMul(result, inverse.getScale(vTWL_FFT::Scaling::Execute), result, fftSize);
 }
 
 template <typename T>

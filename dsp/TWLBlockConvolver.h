@@ -36,11 +36,9 @@ public:
     uint32_t hop;          // fftSize / 2, never below filterLength
     uint32_t filterLength;
     TWLArray<T> direct;
-    // Spectrum of the designed filter: fftSize / 2 bins with bin 0 = 1 + 0i,
-    // the real DC and Nyquist values apart (they share bin 0 of a packed
-    // real spectrum).
-    TWLArray<T> spectrumRe;
-    TWLArray<T> spectrumIm;
+    // Spectrum of the designed filter: fftSize / 2 interleaved bins (re, im)
+    // with bin 0 = 1 + 0i, the real DC and Nyquist values apart.
+    TWLArray<T> spectrum;
     T spectrumDC = 0;
     T spectrumNyquist = 0;
     // Blocks of at least this many outputs take the FFT path. Compared as
@@ -57,8 +55,9 @@ private:
     vTWL_FFT::Fwd_RtoC<T> forward;
     vTWL_FFT::Inv_CtoR<T> inverse;
     TWLArray<T> timeBuffer;
-    TWLArray<T> signalRe;
-    TWLArray<T> signalIm;
+    // The signal's bins X[0..fftSize/2], interleaved (fftSize + 2 values): the
+    // transforms read and write them as they stand, with no split copies.
+    TWLArray<T> bins;
     TWLArray<T> ring; // 2 x fftSize results
     uint32_t current = 0;
     uint32_t previousTail = 0;

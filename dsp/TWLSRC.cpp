@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/TWLMinimumPhase.h"
+#include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
 namespace
@@ -73,7 +74,7 @@ void copyChannels(const TWLAudioBuffer<From>& from, TWLAudioBuffer<To>& to, unsi
         }
         else
         {
-            std::copy(src, src + n, dst); // float <-> double conversion
+            TWLPlatformVector::convert(src, dst, n); // float <-> double, packed
         }
     };
     if (from.numChannels == 1)

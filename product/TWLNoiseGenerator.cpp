@@ -1,5 +1,6 @@
 #include "product/TWLNoiseGenerator.h"
 
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
@@ -45,10 +46,7 @@ void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamp
         writeIndex = writeIndex + 1 == tableSize ? 0 : writeIndex + 1;
         table[writeIndex] = freshEntry();
 
-        vTWL_simd->vsMulsAdd(x, multiplier, increment, x, m);
-        vTWL_simd->vsMul(x, inverseModulus, x, m);
-        vTWL_simd->vFrac(x, x, m);
-        vTWL_simd->vsMul(x, modulus, x, m);
+        TWLLCGStep(x, multiplier, increment, inverseModulus, modulus, m);
 
         TWLPlatformVector::convert(x, f, m);
         vTWL_simd->vsAdd(f, centre, f, m);

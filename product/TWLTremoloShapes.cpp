@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
@@ -121,39 +122,8 @@ void waveWeights(const float* w, float* triangle, float* cosine, float* square, 
 
 void cosine(const float* in, float* out, unsigned n)
 {
-    constexpr double inverseTwoPi = 0.15915494309189535;
-    // 2 pi in two parts: k x twoPiHigh is exact for |k| below 2^22.
-    constexpr double twoPiHigh = 6.283185310661793;
-    constexpr double twoPiLow = -3.4822062782016664e-09;
-    // Adding and removing 1.5 x 2^52 rounds to the nearest integer (ties to
-    // even) without a rounding instruction the baseline lacks.
-    constexpr double roundingShift = 6755399441055744.0;
-    // Taylor terms (-1)^j / (2j)! up to r^22: on [-pi, pi] the first term left
-    // out is below 1.6e-12.
-    constexpr double c0 = 1.0, c1 = -0.5, c2 = 0.041666666666666664, c3 = -0.001388888888888889,
-                     c4 = 2.48015873015873e-05, c5 = -2.755731922398589e-07, c6 = 2.08767569878681e-09,
-                     c7 = -1.1470745597729725e-11, c8 = 4.779477332387385e-14, c9 = -1.5619206968586225e-16,
-                     c10 = 4.110317623312165e-19, c11 = -8.896791392450574e-22;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const double x = in[i];
-        const double k = (x * inverseTwoPi + roundingShift) - roundingShift;
-        const double r = (x - k * twoPiHigh) - k * twoPiLow; // in [-pi, pi]
-        const double z = r * r;
-        double c = c11;
-        c = c * z + c10;
-        c = c * z + c9;
-        c = c * z + c8;
-        c = c * z + c7;
-        c = c * z + c6;
-        c = c * z + c5;
-        c = c * z + c4;
-        c = c * z + c3;
-        c = c * z + c2;
-        c = c * z + c1;
-        c = c * z + c0;
-        out[i] = static_cast<float>(c);
-    }
+    // Run by the kernel variant, at its full width in double.
+    TWLCosine(in, out, n);
 }
 
 void raisedCosine(const float* phase, float* out, unsigned n)

@@ -58,8 +58,8 @@ void waveWeights(const float* w, float* triangle, float* cosine, float* square, 
 void raisedCosine(const float* phase, float* out, unsigned n);
 
 // out[i] = cos(in[i]), evaluated in double and rounded to float once, so it
-// stays within an ulp of the correctly rounded value. Plain baseline code: the
-// same results whatever kernel variant runs. Accurate for |x| up to about
+// stays within an ulp of the correctly rounded value. The same results on
+// every kernel variant (no fused steps). Accurate for |x| up to about
 // 2.6e7 (the phases here stay within 2 pi); NaN and infinities give NaN.
 void cosine(const float* in, float* out, unsigned n);
 

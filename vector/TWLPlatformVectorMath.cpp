@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include <emmintrin.h> // SSE2 conversions: defined results out of the int range
+#include <emmintrin.h> // SSE2 conversions: defined results out of the int range; packed float <-> double
 
 #include "vector/TWLPlatformVector.h"
 
@@ -172,8 +172,32 @@ void convert(const int* in, long inStride, double* out, long outStride, unsigned
 {
     stridedCopy(in, inStride, out, outStride, n);
 }
-void convert(const double* in, float* out, unsigned n) { stridedCopy(in, 1, out, 1, n); }
-void convert(const float* in, double* out, unsigned n) { stridedCopy(in, 1, out, 1, n); }
+// Four values at a time in the baseline's packed conversions, which round
+// (double to float) exactly as the one-value conversions of the remainder.
+void convert(const double* in, float* out, unsigned n)
+{
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 low = _mm_cvtpd_ps(_mm_loadu_pd(in + i));
+        const __m128 high = _mm_cvtpd_ps(_mm_loadu_pd(in + i + 2));
+        _mm_storeu_ps(out + i, _mm_movelh_ps(low, high));
+    }
+    for (; i < n; ++i)
+        out[i] = float(in[i]);
+}
+void convert(const float* in, double* out, unsigned n)
+{
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        _mm_storeu_pd(out + i, _mm_cvtps_pd(x));
+        _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(x, x)));
+    }
+    for (; i < n; ++i)
+        out[i] = double(in[i]);
+}
 
 template <typename T>
 static void truncateT(const T* in, long inStride, int* out, long outStride, unsigned n)

@@ -256,6 +256,79 @@ inline void vSwap(T* a, T* b, unsigned int n)
     }
 }
 
+// One step of a table of floating linear congruential generators, in place:
+// x = modulus x frac(inverseModulus x (x multiplier + increment)). Each value
+// goes through exactly the operations of vsMulsAdd, vsMul, vFrac and vsMul
+// run one after the other (the product and sum fused where L fuses), so the
+// single pass gives the same states bit for bit.
+template <class L, typename T = typename L::T>
+inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulus, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
+    map<L, 1>(
+        [=](auto v) {
+            const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
+            return O::mul(O::sub(t, O::trunc(t)), q.of(v));
+        },
+        x, n, x);
+}
+
+// Cosine of floats evaluated in double: the argument reduced by the nearest
+// multiple of 2 pi (in two parts, exact for |k| below 2^22), then the even
+// Taylor polynomial up to r^22 by Horner's rule, rounded to float. Every step
+// is a separate multiply or add, never fused, so each value is the same on
+// every variant and in the one-at-a-time remainder.
+namespace cosine
+{
+constexpr double inverseTwoPi = 0.15915494309189535;
+constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52
+constexpr double twoPiHigh = 6.283185310661793;
+constexpr double twoPiLow = -3.4822062782016664e-09;
+constexpr int terms = 12;
+constexpr double term[terms] = {-8.896791392450574e-22, 4.110317623312165e-19,  -1.5619206968586225e-16,
+                                4.779477332387385e-14,  -1.1470745597729725e-11, 2.08767569878681e-09,
+                                -2.755731922398589e-07, 2.48015873015873e-05,   -0.001388888888888889,
+                                0.041666666666666664,   -0.5,                    1.0};
+} // namespace cosine
+
+template <class L>
+inline void vCosine(const float* in, float* out, unsigned int n)
+{
+    using V = typename L::V;
+    constexpr unsigned int N = L::N;
+    const V inverseTwoPi = L::set1(cosine::inverseTwoPi), shift = L::set1(cosine::roundingShift),
+            high = L::set1(cosine::twoPiHigh), low = L::set1(cosine::twoPiLow);
+    V t[cosine::terms];
+#pragma GCC unroll 16
+    for (int j = 0; j < cosine::terms; ++j)
+        t[j] = L::set1(cosine::term[j]);
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const V x = L::loadFloats(in + i);
+        const V k = L::sub(L::add(L::mul(x, inverseTwoPi), shift), shift);
+        const V r = L::sub(L::sub(x, L::mul(k, high)), L::mul(k, low));
+        const V z = L::mul(r, r);
+        V c = t[0];
+#pragma GCC unroll 16
+        for (int j = 1; j < cosine::terms; ++j)
+            c = L::add(L::mul(c, z), t[j]);
+        L::storeFloats(out + i, c);
+    }
+    for (; i < n; ++i)
+    {
+        const double x = in[i];
+        const double k = (x * cosine::inverseTwoPi + cosine::roundingShift) - cosine::roundingShift;
+        const double r = (x - k * cosine::twoPiHigh) - k * cosine::twoPiLow;
+        const double z = r * r;
+        double c = cosine::term[0];
+        for (int j = 1; j < cosine::terms; ++j)
+            c = c * z + cosine::term[j];
+        out[i] = static_cast<float>(c);
+    }
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END

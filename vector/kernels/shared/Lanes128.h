@@ -119,6 +119,10 @@ struct Lanes128<double>
     static V loadu(const T* p) { return _mm_loadu_pd(p); }
     static void store(T* p, V v) { _mm_store_pd(p, v); }
     static void storeu(T* p, V v) { _mm_storeu_pd(p, v); }
+    // N floats widened (exactly) to doubles, and N doubles rounded to floats,
+    // unaligned: the same values as one-at-a-time conversions.
+    static V loadFloats(const float* p) { return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))); }
+    static void storeFloats(float* p, V v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v))); }
     static V set1(T x) { return _mm_set1_pd(x); }
 
     static V add(V a, V b) { return _mm_add_pd(a, b); }

@@ -103,6 +103,10 @@ struct Lanes512<double>
     static V loadu(const T* p) { return _mm512_loadu_pd(p); }
     static void store(T* p, V v) { _mm512_store_pd(p, v); }
     static void storeu(T* p, V v) { _mm512_storeu_pd(p, v); }
+    // N floats widened (exactly) to doubles, and N doubles rounded to floats,
+    // unaligned: the same values as one-at-a-time conversions.
+    static V loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
+    static void storeFloats(float* p, V v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
     static V set1(T x) { return _mm512_set1_pd(x); }
 
     static V add(V a, V b) { return _mm512_add_pd(a, b); }

@@ -1,0 +1,124 @@
+// The engine loops on every variant the CPU runs: the fused generator step
+// against the four kernel passes it replaces, and the cosine against its rule
+// written out here, bit for bit, also in the remainder, in place and with a
+// start that is not on a vector boundary.
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/vector/BitCompare.h"
+#include "tests/vector/VariantsUnderTest.h"
+#include "vector/TWLEngineLoops.h"
+#include "vector/TWLSIMDSelect.h"
+
+namespace
+{
+constexpr double modulus = 2147483647.0;
+constexpr double multiplier = 2147483629.0;
+constexpr double increment = 2147483587.0;
+constexpr double inverseModulus = 4.656612875245797e-10;
+
+TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> state(0.0, modulus);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n : {0u, 1u, 7u, 8u, 17u, 67u, 1024u, 1031u})
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<double> expected(n + offset + 1);
+                for (double& x : expected)
+                    x = state(rng);
+                // Integral states and zero take the exact paths of the fraction.
+                if (n > 2)
+                {
+                    expected[offset] = 0.0;
+                    expected[offset + 1] = 1.0;
+                }
+                std::vector<double> fused = expected;
+                double* e = expected.data() + offset;
+                vTWL_simd->vsMulsAdd(e, multiplier, increment, e, n);
+                vTWL_simd->vsMul(e, inverseModulus, e, n);
+                vTWL_simd->vFrac(e, e, n);
+                vTWL_simd->vsMul(e, modulus, e, n);
+                // Several steps in a row, as the generator runs them block after block.
+                TWLLCGStep(fused.data() + offset, multiplier, increment, inverseModulus, modulus, n);
+                EXPECT_TRUE(arraysMatch(expected.data(), fused.data(), unsigned(expected.size())));
+                for (int step = 0; step < 3; ++step)
+                {
+                    vTWL_simd->vsMulsAdd(e, multiplier, increment, e, n);
+                    vTWL_simd->vsMul(e, inverseModulus, e, n);
+                    vTWL_simd->vFrac(e, e, n);
+                    vTWL_simd->vsMul(e, modulus, e, n);
+                    TWLLCGStep(fused.data() + offset, multiplier, increment, inverseModulus, modulus, n);
+                }
+                EXPECT_TRUE(arraysMatch(expected.data(), fused.data(), unsigned(expected.size())));
+            }
+    }
+    vTWL_wrapperReset();
+}
+float cosineRule(float in)
+{
+    const double x = in;
+    const double shift = 6755399441055744.0; // 1.5 x 2^52: adding and removing it rounds to an integer
+    const double k = (x * 0.15915494309189535 + shift) - shift;
+    const double r = (x - k * 6.283185310661793) - k * -3.4822062782016664e-09;
+    const double z = r * r;
+    const double terms[] = {-8.896791392450574e-22, 4.110317623312165e-19,  -1.5619206968586225e-16,
+                            4.779477332387385e-14,  -1.1470745597729725e-11, 2.08767569878681e-09,
+                            -2.755731922398589e-07, 2.48015873015873e-05,   -0.001388888888888889,
+                            0.041666666666666664,   -0.5,                    1.0};
+    double c = terms[0];
+    for (int j = 1; j < 12; ++j)
+        c = c * z + terms[j];
+    return float(c);
+}
+
+TEST(EngineLoops, CosineFollowsItsRuleBitForBitOnEveryVariant)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> phase(-40.0f, 40.0f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 67; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<float> in(n + offset + 1);
+                for (float& x : in)
+                    x = phase(rng);
+                const float edges[] = {0.0f, -0.0f, 3.14159274f, -3.14159274f, 1e7f,
+                                       std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN()};
+                for (unsigned j = 0; j < n && j < 7; ++j)
+                    in[offset + j * 3 % n] = edges[j];
+                std::vector<float> expected = in, out(in.size(), 42.0f), inPlace = in;
+                for (unsigned i = 0; i < n; ++i)
+                    expected[offset + i] = cosineRule(in[offset + i]);
+                TWLCosine(in.data() + offset, out.data() + offset, n);
+                TWLCosine(inPlace.data() + offset, inPlace.data() + offset, n);
+                EXPECT_TRUE(arraysMatch(expected.data() + offset, out.data() + offset, n));
+                EXPECT_TRUE(arraysMatch(expected.data(), inPlace.data(), unsigned(in.size())));
+                EXPECT_EQ(out.back(), 42.0f) << "the element after n stays";
+            }
+        std::vector<float> large(1031);
+        for (float& x : large)
+            x = phase(rng);
+        std::vector<float> out(large.size());
+        TWLCosine(large.data(), out.data(), unsigned(large.size()));
+        for (size_t i = 0; i < large.size(); ++i)
+            ASSERT_TRUE(sameBits(cosineRule(large[i]), out[i])) << i;
+    }
+    vTWL_wrapperReset();
+}
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// Loops of the tremolo engine run by the selected kernel variant in one pass.
+
+// One in-place step of a table of floating linear congruential generators:
+// x = modulus x frac(inverseModulus x (x multiplier + increment)) for n values,
+// in one pass of the selected kernel variant. The states are those of
+// vsMulsAdd, vsMul, vFrac and vsMul run one after the other on that variant,
+// bit for bit. Allocates, locks and checks nothing.
+void TWLLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,
+                unsigned int n);
+
+// out[i] = cos(in[i]), evaluated in double: in[i] less the nearest multiple of
+// 2 pi (taken in two parts), then the even Taylor polynomial up to r^22 by
+// Horner's rule with separate multiplies and adds, rounded to float. The same
+// values on every variant, to within 2e-12 of the cosine before rounding for
+// |in| below 2^22 x 2 pi. in may be out. Allocates, locks and checks nothing.
+void TWLCosine(const float* in, float* out, unsigned int n);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Loops of the engine run by the selected kernel variant.
+// vLCGStep: one in-place step of a table of floating linear congruential generators,
+// x = modulus x frac(inverseModulus x (x multiplier + increment)), in one pass
+// per kernel variant, with the results of vsMulsAdd, vsMul, vFrac and vsMul
+// run one after the other on that variant bit for bit. Each variant defines it
+// in its own kernel namespace; TWLLCGStep calls the selected variant's.
+// vCosine: the cosine of floats evaluated in double, the same value on every
+// variant (no fused steps); TWLCosine calls it. Not part of the kernel
+// interface TWLSIMD.
+
+#define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
+    namespace twlk                                                                                                 \
+    {                                                                                                              \
+    namespace ns                                                                                                   \
+    {                                                                                                              \
+    void vLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,          \
+                  unsigned int n);                                                                                 \
+    void vCosine(const float* in, float* out, unsigned int n);                                                     \
+    }                                                                                                              \
+    }
+
+TWL_DECLARE_ENGINE_LOOPS(sse41)
+TWL_DECLARE_ENGINE_LOOPS(avx)
+TWL_DECLARE_ENGINE_LOOPS(avxfma)
+TWL_DECLARE_ENGINE_LOOPS(avx2fma)
+TWL_DECLARE_ENGINE_LOOPS(avx512f)
+
+#undef TWL_DECLARE_ENGINE_LOOPS
