@@ -5,6 +5,8 @@
 // beginBlock, process, postProcess and endBlock, under the denormal guard.
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +18,20 @@
 struct EngineRig
 {
     using Signal = std::vector<std::vector<float>>; // channels of samples
+
+    // Two channels of a sine (110 and 160 Hz) with uniform noise from the seed:
+    // a signal every stage of the engine changes.
+    static Signal toneWithNoise(size_t length, double sampleRate, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
+        Signal s(2, std::vector<float>(length));
+        for (unsigned c = 0; c < 2; ++c)
+            for (size_t k = 0; k < length; ++k)
+                s[c][k] =
+                    float(0.6 * std::sin(2.0 * M_PI * (110.0 + 50.0 * c) * double(k) / sampleRate)) + uniform(random);
+        return s;
+    }
 
     EngineRig(double sampleRate, int blockSize, int inputs, int outputs, unsigned factor = 0)
     {

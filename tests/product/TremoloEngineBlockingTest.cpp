@@ -17,13 +17,7 @@ using Signal = EngineRig::Signal;
 
 Signal testSignal(size_t length, double sampleRate)
 {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
-    Signal s(2, std::vector<float>(length));
-    for (unsigned c = 0; c < 2; ++c)
-        for (size_t k = 0; k < length; ++k)
-            s[c][k] = float(0.6 * std::sin(2.0 * M_PI * (110.0 + 50.0 * c) * double(k) / sampleRate)) + uniform(random);
-    return s;
+    return EngineRig::toneWithNoise(length, sampleRate, 3);
 }
 
 // The engine host's factor 0 (HQ off) and the HQ factor (4 up to 48 kHz, else

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineRig.h"
 #include "dsp/TWLPublicDSP.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
@@ -18,17 +19,11 @@
 namespace
 {
 
-using Signal = std::vector<std::vector<float>>; // channels of samples
+using Signal = EngineRig::Signal;
 
 Signal testSignal(size_t length, double sampleRate)
 {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
-    Signal s(2, std::vector<float>(length));
-    for (unsigned c = 0; c < 2; ++c)
-        for (size_t k = 0; k < length; ++k)
-            s[c][k] = float(0.6 * std::sin(2.0 * M_PI * (110.0 + 50.0 * c) * double(k) / sampleRate)) + uniform(random);
-    return s;
+    return EngineRig::toneWithNoise(length, sampleRate, 5);
 }
 
 // Host blocks of up to 4096 samples, each carrying `split` samples.

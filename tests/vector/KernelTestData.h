@@ -10,6 +10,15 @@
 
 // Inputs and counts shared by the kernel tests.
 
+// A value no kernel produces from the test inputs, placed after the outputs
+// to catch writes past element n - 1, and the special values by name.
+template <typename T>
+constexpr T kGuardValue = T(-1234.5);
+template <typename T>
+const T kNaN = std::numeric_limits<T>::quiet_NaN();
+template <typename T>
+const T kInf = std::numeric_limits<T>::infinity();
+
 // Every count from 0 to 67 (one below, at and above each block width of
 // every variant) and a few large odd counts.
 inline std::vector<unsigned> kernelTestSizes()

@@ -19,13 +19,6 @@
 namespace
 {
 
-template <typename T>
-constexpr T kGuard = T(-1234.5);
-template <typename T>
-const T kNaN = std::numeric_limits<T>::quiet_NaN();
-template <typename T>
-const T kInf = std::numeric_limits<T>::infinity();
-
 // Runs api on inputs at offsets 0 and 1 (one element past an aligned start)
 // and compares the n outputs with ref, and the guard after them.
 template <typename T, typename Api, typename Ref>
@@ -38,14 +31,14 @@ void checkElementwise(int inputs, Api api, Ref ref)
             std::vector<std::vector<T>> in;
             for (int k = 0; k < inputs; ++k)
                 in.push_back(valuesWithSpecials<T>(n + offset + 1, 17u * n + k));
-            std::vector<T> out(n + offset + 1, kGuard<T>), expected(n);
+            std::vector<T> out(n + offset + 1, kGuardValue<T>), expected(n);
             const T* a = in[0].data() + offset;
             const T* b = inputs > 1 ? in[1].data() + offset : nullptr;
             api(a, b, out.data() + offset, n);
             for (unsigned i = 0; i < n; ++i)
                 expected[i] = ref(a[i], b ? b[i] : T(0));
             ASSERT_TRUE(arraysMatch(expected.data(), out.data() + offset, n));
-            ASSERT_TRUE(sameBits(out[n + offset], kGuard<T>)) << "wrote past n";
+            ASSERT_TRUE(sameBits(out[n + offset], kGuardValue<T>)) << "wrote past n";
         }
 }
 
@@ -177,7 +170,7 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
         for (unsigned n : {0u, 1u, 5u, 17u})
         {
             SCOPED_TRACE(testing::Message() << "strides " << s.a << " " << s.b << " " << s.out << " n " << n);
-            Strided<T> a(n, s.a, kGuard<T>), b(n, s.b, kGuard<T>), out(n, s.out, kGuard<T>);
+            Strided<T> a(n, s.a, kGuardValue<T>), b(n, s.b, kGuardValue<T>), out(n, s.out, kGuardValue<T>);
             Strided<int> ints(n, s.a, -99), intOut(n, s.out, -99);
             for (unsigned i = 0; i < n; ++i)
             {
@@ -191,7 +184,7 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
             vTWL_vAdd(a.start(), s.a, b.start(), s.b, out.start(), s.out, n);
             EXPECT_TRUE(arraysMatch(expectedOut.data(), out.data.data(), unsigned(out.data.size()))) << "vAdd";
 
-            Strided<T> converted(n, s.out, kGuard<T>);
+            Strided<T> converted(n, s.out, kGuardValue<T>);
             std::vector<T> expectedConverted = converted.data;
             for (unsigned i = 0; i < n; ++i)
                 expectedConverted[&converted.at(i) - converted.data.data()] = T(ints.at(i));
@@ -205,7 +198,7 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
             vTWL_vCopy(a.start(), s.a, intOut.start(), s.out, n);
             EXPECT_EQ(expectedInts, intOut.data) << "T to int";
 
-            Strided<T> cleared(n, s.out, kGuard<T>);
+            Strided<T> cleared(n, s.out, kGuardValue<T>);
             std::vector<T> expectedCleared = cleared.data;
             for (unsigned i = 0; i < n; ++i)
                 expectedCleared[&cleared.at(i) - cleared.data.data()] = T(0);
@@ -215,7 +208,7 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
 
             if (s.a > 0 && s.out > 0)
             {
-                Strided<T> copied(n, s.out, kGuard<T>);
+                Strided<T> copied(n, s.out, kGuardValue<T>);
                 std::vector<T> expectedCopied = copied.data;
                 for (unsigned i = 0; i < n; ++i)
                     expectedCopied[&copied.at(i) - copied.data.data()] = a.at(i);
@@ -476,7 +469,7 @@ TEST_P(VectorApiKernels, ForwardsKeepTheKernelsArgumentOrder)
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.name);
-        std::vector<float> out(n, kGuard<float>), expected(n, kGuard<float>);
+        std::vector<float> out(n, kGuardValue<float>), expected(n, kGuardValue<float>);
         r.apiThenKernel(out.data(), expected.data());
         EXPECT_TRUE(arraysMatch(expected.data(), out.data(), n));
     }
@@ -517,10 +510,10 @@ TEST_P(VectorApiKernels, PackedBinZeroAccumulatesTwoRealProducts)
         EXPECT_EQ(y2Im[0], r.packed ? 50.f : 71.f);
     }
     // n = 0 has no element 0: nothing is read or written.
-    float re[] = {kGuard<float>}, im[] = {kGuard<float>};
+    float re[] = {kGuardValue<float>}, im[] = {kGuardValue<float>};
     vTWL_zvMulAdd(re, im, re, im, re, im, 0, true);
-    EXPECT_EQ(re[0], kGuard<float>);
-    EXPECT_EQ(im[0], kGuard<float>);
+    EXPECT_EQ(re[0], kGuardValue<float>);
+    EXPECT_EQ(im[0], kGuardValue<float>);
 }
 
 TEST_P(VectorApiKernels, SplitComplexProductFormsAgree)
@@ -553,12 +546,12 @@ TYPED_TEST(VectorApi, WindowSumsAndGathers)
 {
     using T = TypeParam;
     const std::vector<T> in = {T(1), T(2), T(3), T(4), T(5)};
-    std::vector<T> out(4, kGuard<T>);
+    std::vector<T> out(4, kGuardValue<T>);
     vTWL_vSlideWinSum(in.data(), out.data(), 3, 3);
-    EXPECT_EQ(out, (std::vector<T>{T(6), T(9), T(12), kGuard<T>}));
+    EXPECT_EQ(out, (std::vector<T>{T(6), T(9), T(12), kGuardValue<T>}));
     const std::vector<T> indices = {T(4.9), T(0.2), T(2)};
     vTWL_vIndex(in.data(), indices.data(), out.data(), 3);
-    EXPECT_EQ(out, (std::vector<T>{T(5), T(1), T(3), kGuard<T>}));
+    EXPECT_EQ(out, (std::vector<T>{T(5), T(1), T(3), kGuardValue<T>}));
 }
 
 TYPED_TEST(VectorApi, EdgeCasesOfTheArithmetic)

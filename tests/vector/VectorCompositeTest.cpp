@@ -20,13 +20,6 @@
 namespace
 {
 
-template <typename T>
-constexpr T kGuard = T(-1234.5);
-template <typename T>
-const T kNaN = std::numeric_limits<T>::quiet_NaN();
-template <typename T>
-const T kInf = std::numeric_limits<T>::infinity();
-
 class VectorComposite : public ::testing::TestWithParam<VariantUnderTest>
 {
 protected:
@@ -306,15 +299,15 @@ void checkStepCases()
             {
                 SCOPED_TRACE(testing::Message() << c.name << " n " << n << " offset " << offset);
                 std::vector<T> in = valuesWithSpecials<T>(n + offset, n + 3);
-                std::vector<T> out(n + offset + 1, kGuard<T>), expected(n);
+                std::vector<T> out(n + offset + 1, kGuardValue<T>), expected(n);
                 c.api(in.data() + offset, out.data() + offset, n);
                 for (unsigned i = 0; i < n; ++i)
                     expected[i] = c.steps(in[i + offset]);
                 ASSERT_TRUE(arraysMatch(expected.data(), out.data() + offset, n));
-                ASSERT_TRUE(sameBits(out[n + offset], kGuard<T>)) << "wrote past n";
+                ASSERT_TRUE(sameBits(out[n + offset], kGuardValue<T>)) << "wrote past n";
                 if (offset == 1)
                 {
-                    ASSERT_TRUE(sameBits(out[0], kGuard<T>)) << "wrote before the start";
+                    ASSERT_TRUE(sameBits(out[0], kGuardValue<T>)) << "wrote before the start";
                 }
             }
 }
@@ -332,7 +325,7 @@ void checkRunningSums()
     {
         SCOPED_TRACE(n);
         // One guard before and after the n elements.
-        std::vector<T> x(n + 2, kGuard<T>), sums(n + 2, kGuard<T>);
+        std::vector<T> x(n + 2, kGuardValue<T>), sums(n + 2, kGuardValue<T>);
         for (unsigned i = 0; i < n; ++i)
             x[i + 1] = T(i + 1) * T(0.5);
         std::vector<T> inclusive = x, expected = x, expectedSums = sums;
@@ -349,9 +342,9 @@ void checkRunningSums()
         EXPECT_TRUE(arraysMatch(expectedSums.data(), sums.data(), n + 2)) << "vRunningSum";
         vTWL_vRunningSum(x.data() + 1, T(-3), x.data() + 1, n);
         EXPECT_TRUE(arraysMatch(expectedSums.data() + 1, x.data() + 1, n)) << "vRunningSum in place";
-        std::vector<T> maxima(n + 2, kGuard<T>);
+        std::vector<T> maxima(n + 2, kGuardValue<T>);
         vTWL_vRunningMax(x.data() + 1, maxima.data() + 1, n, true);
-        EXPECT_TRUE(sameBits(maxima[0], kGuard<T>) && sameBits(maxima[n + 1], kGuard<T>)) << "vRunningMax";
+        EXPECT_TRUE(sameBits(maxima[0], kGuardValue<T>) && sameBits(maxima[n + 1], kGuardValue<T>)) << "vRunningMax";
     }
 }
 
@@ -397,7 +390,7 @@ void checkInterpolation()
     const std::vector<T> storage = {g, 1, 4, 9, 16, 25, g};
     const T* table = storage.data() + 1;
     const std::vector<T> positions = {0, 0.25, 1.5, 3.75, 3.999, -0.5, -2, kNaN<T>};
-    std::vector<T> out(positions.size(), kGuard<T>);
+    std::vector<T> out(positions.size(), kGuardValue<T>);
     vTWL_vInterp(table, positions.data(), out.data(), unsigned(positions.size()), 0);
     for (size_t i = 0; i < positions.size(); ++i)
     {
@@ -413,7 +406,7 @@ void checkInterpolation()
     vTWL_simd->vInterpQuad(table, inside.data(), kernel.data(), 4);
     EXPECT_TRUE(arraysMatch(kernel.data(), quadratic.data(), 4)) << "type 1 is the quadratic rule";
 
-    std::fill(out.begin(), out.end(), kGuard<T>);
+    std::fill(out.begin(), out.end(), kGuardValue<T>);
     for (int type : {2, -1})
     {
         try
@@ -426,7 +419,7 @@ void checkInterpolation()
             EXPECT_STREQ(e.what(), "vTWL_vInterp: Unsupported Type");
         }
     }
-    EXPECT_TRUE(sameBits(out[0], kGuard<T>)) << "nothing written before the throw";
+    EXPECT_TRUE(sameBits(out[0], kGuardValue<T>)) << "nothing written before the throw";
 }
 
 TEST_P(VectorComposite, InterpolationStaysInsideTheTable)
