@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -241,6 +242,73 @@ TEST(BiquadCascade, FreeFunctionWithNoStageTouchesNothing)
     vTWL_vBiquadProcess(buf.data(), 3, nullptr, delays.data(), 0);
     EXPECT_EQ(buf, (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(delays, (std::vector<float>{4, 5}));
+}
+
+// Cascades run side by side (in the lanes of one vector, or one after another
+// within each sample) give each cascade's own block result and delays bit for
+// bit, on every variant: channel counts that fill a vector, leave lanes over
+// or need several groups, every remainder length, stage counts that do and do
+// not run side by side, and a channel carrying NaN, infinity and denormals
+// that must not leak into its neighbours.
+template <typename T>
+void sideBySideMatchesEachAlone()
+{
+    const auto designs = cascadeOf({lowPass(300, 48000, 0.7), lowPass(2000, 48000, 1.3), lowPass(9000, 48000, 0.5)});
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned stages : {1u, 2u, 3u})
+            for (unsigned count : {1u, 2u, 3u, 4u, 5u, 6u, 9u})
+                for (unsigned n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 13u, 67u})
+                {
+                    SCOPED_TRACE(testing::Message() << stages << " stages, " << count << " channels, n " << n);
+                    std::vector<Vectorized<T>> together, alone;
+                    std::vector<std::vector<T>> buffers, expected;
+                    for (unsigned c = 0; c < count; ++c)
+                    {
+                        // Each channel its own stage order, so lanes never share coefficients.
+                        std::vector<double> k(designs.begin() + 5 * (c % 3), designs.end());
+                        k.insert(k.end(), designs.begin(), designs.begin() + 5 * (c % 3));
+                        together.emplace_back(4);
+                        together.back().setCoefficients(stages, k.data());
+                        std::vector<T> warmUp = noise<T>(11, 50 + c);
+                        together.back().process(warmUp.data(), 11);
+                        alone.push_back(together.back());
+                        buffers.push_back(noise<T>(n, 100 + c));
+                        if (c == 1 && n >= 4)
+                        {
+                            buffers[c][0] = std::numeric_limits<T>::quiet_NaN();
+                            buffers[c][1] = std::numeric_limits<T>::infinity();
+                            buffers[c][3] = std::numeric_limits<T>::denorm_min();
+                        }
+                        expected.push_back(buffers.back());
+                        alone.back().process(expected.back().data(), n);
+                    }
+                    std::vector<Biquad<T>*> cascades;
+                    std::vector<T*> pointers;
+                    for (unsigned c = 0; c < count; ++c)
+                    {
+                        cascades.push_back(&together[c]);
+                        pointers.push_back(buffers[c].data());
+                    }
+                    vTWL_biquad::processChannels(cascades.data(), pointers.data(), count, n);
+                    for (unsigned c = 0; c < count; ++c)
+                    {
+                        SCOPED_TRACE(testing::Message() << "channel " << c);
+                        EXPECT_TRUE(arraysMatch(expected[c].data(), buffers[c].data(), n));
+                        const std::vector<T> d = delaysOf(together[c]), e = delaysOf(alone[c]);
+                        EXPECT_TRUE(arraysMatch(e.data(), d.data(), unsigned(e.size())));
+                    }
+                }
+    }
+    vTWL_wrapperReset();
+}
+
+TEST(BiquadCascade, ChannelsSideBySideMatchEachCascadeAloneOnEveryVariant)
+{
+    sideBySideMatchesEachAlone<float>();
+    sideBySideMatchesEachAlone<double>();
 }
 
 // A 2nd-order low-pass with Q = 1/sqrt(2) designed at fc is 3.01 dB down at fc:

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include <immintrin.h>
+
 #include "vector/kernels/shared/KernelShape.h"
 
 // Filter kernels, written once over the lane traits L of a variant: the biquad
@@ -74,12 +76,179 @@ inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* 
     }
 }
 
-// C independent cascades of S stages, each over its own buffer, sample by
-// sample side by side. Every channel's operations and their order are those
-// of biquadStages on that channel alone, so its samples and state come out
-// bit for bit the same; only the channels' recursions overlap in time.
+// One 128-bit vector holding a sample of each of up to N channels (four
+// float or two double lanes), with the fused steps of the variant whose
+// lane traits say FMA. The FMA branches are templates that are never
+// instantiated in a variant without fused multiply-add.
+template <typename T, bool UseFMA>
+struct ChannelLanes;
+
+template <bool UseFMA>
+struct ChannelLanes<float, UseFMA>
+{
+    using V = __m128;
+    static constexpr int N = 4;
+    static V zero() { return _mm_setzero_ps(); }
+    static V set1(float x) { return _mm_set1_ps(x); }
+    static V loadu(const float* p) { return _mm_loadu_ps(p); }
+    static void storeu(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V mulAdd(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fmadd_ps(a, b, c);
+        else
+            return _mm_add_ps(_mm_mul_ps(a, b), c);
+    }
+    static V mulSub(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fmsub_ps(a, b, c);
+        else
+            return _mm_sub_ps(_mm_mul_ps(a, b), c);
+    }
+    static V nmulAdd(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fnmadd_ps(a, b, c);
+        else
+            return _mm_sub_ps(c, _mm_mul_ps(a, b));
+    }
+    // Rows (one channel, N consecutive samples) to columns (one sample, N
+    // channels) and back: the same exchange.
+    static void transpose(V* v) { _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]); }
+};
+
+template <bool UseFMA>
+struct ChannelLanes<double, UseFMA>
+{
+    using V = __m128d;
+    static constexpr int N = 2;
+    static V zero() { return _mm_setzero_pd(); }
+    static V set1(double x) { return _mm_set1_pd(x); }
+    static V loadu(const double* p) { return _mm_loadu_pd(p); }
+    static void storeu(double* p, V v) { _mm_storeu_pd(p, v); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V mulAdd(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fmadd_pd(a, b, c);
+        else
+            return _mm_add_pd(_mm_mul_pd(a, b), c);
+    }
+    static V mulSub(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fmsub_pd(a, b, c);
+        else
+            return _mm_sub_pd(_mm_mul_pd(a, b), c);
+    }
+    static V nmulAdd(V a, V b, V c)
+    {
+        if constexpr (UseFMA)
+            return _mm_fnmadd_pd(a, b, c);
+        else
+            return _mm_sub_pd(c, _mm_mul_pd(a, b));
+    }
+    static void transpose(V* v)
+    {
+        const V low = _mm_unpacklo_pd(v[0], v[1]);
+        v[1] = _mm_unpackhi_pd(v[0], v[1]);
+        v[0] = low;
+    }
+};
+
+// biquadChannelGroup with the C channels in the lanes of one vector: lane c
+// runs channel c's coefficients and state through the same operations, in
+// the same order and with the same fusing, as biquadStages on that channel,
+// so every lane's values are bit for bit those of the scalar recursion.
+// Lanes past C run all-zero coefficients on zeros and are never stored.
+// Blocks of N samples are turned from channel rows into sample columns and
+// back; the remaining samples are gathered one column at a time.
+template <class A, int C, int S, typename T>
+inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
+{
+    using V = typename A::V;
+    constexpr int N = A::N;
+    static_assert(C >= 1 && C <= N, "one vector holds the group");
+    alignas(16) T lanes[7][S][N] = {};
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            const T* c = coefficients[ch] + 6 * s; // c[3] is the spare a0 slot, never read
+            lanes[0][s][ch] = c[0];
+            lanes[1][s][ch] = c[1];
+            lanes[2][s][ch] = c[2];
+            lanes[3][s][ch] = c[4];
+            lanes[4][s][ch] = c[5];
+            lanes[5][s][ch] = states[ch][2 * s];
+            lanes[6][s][ch] = states[ch][2 * s + 1];
+        }
+    V b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
+    for (int s = 0; s < S; ++s)
+    {
+        b0[s] = A::loadu(lanes[0][s]);
+        b1[s] = A::loadu(lanes[1][s]);
+        b2[s] = A::loadu(lanes[2][s]);
+        a1[s] = A::loadu(lanes[3][s]);
+        a2[s] = A::loadu(lanes[4][s]);
+        d0[s] = A::loadu(lanes[5][s]);
+        d1[s] = A::loadu(lanes[6][s]);
+    }
+    const auto step = [&](V x) {
+#pragma GCC unroll 4
+        for (int s = 0; s < S; ++s)
+        {
+            const V y = A::mulAdd(b0[s], x, d0[s]);
+            d0[s] = A::nmulAdd(a1[s], y, A::mulAdd(b1[s], x, d1[s]));
+            d1[s] = A::mulSub(b2[s], x, A::mul(a2[s], y));
+            x = y;
+        }
+        return x;
+    };
+
+    const unsigned int whole = n - n % N;
+    unsigned int i = 0;
+    for (; i < whole; i += N)
+    {
+        V v[N];
+        for (int ch = 0; ch < N; ++ch)
+            v[ch] = ch < C ? A::loadu(buffers[ch] + i) : A::zero();
+        A::transpose(v);
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            v[k] = step(v[k]);
+        A::transpose(v);
+        for (int ch = 0; ch < C; ++ch)
+            A::storeu(buffers[ch] + i, v[ch]);
+    }
+    for (; i < n; ++i)
+    {
+        alignas(16) T column[N] = {};
+        for (int ch = 0; ch < C; ++ch)
+            column[ch] = buffers[ch][i];
+        A::storeu(column, step(A::loadu(column)));
+        for (int ch = 0; ch < C; ++ch)
+            buffers[ch][i] = column[ch];
+    }
+
+    for (int s = 0; s < S; ++s)
+    {
+        A::storeu(lanes[5][s], d0[s]);
+        A::storeu(lanes[6][s], d1[s]);
+    }
+    for (int ch = 0; ch < C; ++ch)
+        for (int s = 0; s < S; ++s)
+        {
+            states[ch][2 * s] = lanes[5][s][ch];
+            states[ch][2 * s + 1] = lanes[6][s][ch];
+        }
+}
+
+// biquadChannelGroup one channel after another within each sample, in
+// scalar registers.
 template <class L, int C, int S, typename T = typename L::T>
-inline void biquadChannelGroup(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
+inline void biquadChannelScalars(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
 {
     using O = Ops<L>;
     T b0[C][S], b1[C][S], b2[C][S], a1[C][S], a2[C][S], d0[C][S], d1[C][S];
@@ -123,13 +292,30 @@ inline void biquadChannelGroup(T* const* buffers, unsigned int n, const T* const
         }
 }
 
+// C independent cascades of S stages, each over its own buffer, sample by
+// sample side by side. Every channel's operations and their order are those
+// of biquadStages on that channel alone, so its samples and state come out
+// bit for bit the same; only the channels' recursions overlap in time. Groups
+// that fit one 128-bit vector run in its lanes.
+template <class L, int C, int S, typename T = typename L::T>
+inline void biquadChannelGroup(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
+{
+    using A = ChannelLanes<T, L::FMA>;
+    if constexpr (C >= 2 && C <= A::N)
+        biquadAcrossChannels<A, C, S>(buffers, n, coefficients, states);
+    else
+        biquadChannelScalars<L, C, S>(buffers, n, coefficients, states);
+}
+
 template <class L, int S, typename T = typename L::T>
 inline void biquadChannelsOfDepth(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
                                   T* const* states)
 {
+    // Groups as wide as one vector of channels.
+    constexpr unsigned int G = ChannelLanes<T, L::FMA>::N;
     unsigned int ch = 0;
-    for (; ch + 4 <= count; ch += 4)
-        biquadChannelGroup<L, 4, S>(buffers + ch, n, coefficients + ch, states + ch);
+    for (; ch + G <= count; ch += G)
+        biquadChannelGroup<L, G, S>(buffers + ch, n, coefficients + ch, states + ch);
     switch (count - ch)
     {
     case 3: biquadChannelGroup<L, 3, S>(buffers + ch, n, coefficients + ch, states + ch); break;
