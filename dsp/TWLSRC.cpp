@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dsp/TWLMinimumPhase.h"
-#include "vector/TWLPlatformVector.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLSIMDSelect.h"
 
 namespace
@@ -74,7 +74,7 @@ void copyChannels(const TWLAudioBuffer<From>& from, TWLAudioBuffer<To>& to, unsi
         }
         else
         {
-            TWLPlatformVector::convert(src, dst, n); // float <-> double, packed
+            TWLConvert(src, dst, n); // float <-> double at the variant's width
         }
     };
     if (from.numChannels == 1)

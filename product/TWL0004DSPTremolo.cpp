@@ -7,6 +7,7 @@
 #include "dsp/TWLBiquadDesign.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
@@ -137,7 +138,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     double* phase = phaseIncrements.data();
     float* set0 = phases.channels[0];
     vTWL_simd->vsMul(rate.buffer.data(), static_cast<float>(1.0 / fs), set0, n);
-    PV::convert(set0, phase, n);
+    TWLConvert(set0, phase, n);
     double start = phaseAccumulator;
     if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
@@ -146,7 +147,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     vTWL_simd->vFrac(phase, phase, n);
     vTWL_simd->vsMul(phase, 2.0, phase, n);
     phaseAccumulator = phase[n - 1];
-    PV::convert(phase, set0, n);
+    TWLConvert(phase, set0, n);
 
     if (changed(Swing))
         swing = Shapes::swingFor(valueOf(Swing));

@@ -8,6 +8,7 @@
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
 #include "product/TWLTubeCurve.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
@@ -120,7 +121,7 @@ void TWL0004DSP::runTubeColour(unsigned n)
     for (uint32_t c = 0; c < numWorkChannels; ++c)
     {
         float* x = work.channels[c];
-        PV::convert(x, a, n);
+        TWLConvert(x, a, n);
         std::memcpy(dry, a, sizeof(double) * n);
         if (ramping)
         {
@@ -149,7 +150,7 @@ void TWL0004DSP::runTubeColour(unsigned n)
         dcBlocker.channels[c]->process(a, n);
 
         vTWL_simd->vAdd(a, dry, n);
-        PV::convert(dry, x, n);
+        TWLConvert(dry, x, n);
     }
 }
 
@@ -167,7 +168,7 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     double* driven[2] = {tubeBuffer.channels[0], tubeBuffer.channels[1]};
     double* scratch = tubeBuffer.channels[2];
     const auto drivenSignal = [&](unsigned c, double* out) {
-        PV::convert(work.channels[c], out, n);
+        TWLConvert(work.channels[c], out, n);
         vTWL_simd->vsMul(out, 2.0, out, n);
         if (ramping)
             vTWL_simd->vMul(drives, out, n);
@@ -204,7 +205,7 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     {
         float* x = work.channels[c];
         double* dry = scratch;
-        PV::convert(x, dry, n);
+        TWLConvert(x, dry, n);
         if (ramping)
         {
             vTWL_simd->vMulSub(dry, drives, dry, dry, n);
@@ -215,6 +216,6 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
             vTWL_simd->vsMul(dry, 1.0 - drive, dry, n);
         }
         vTWL_simd->vAdd(driven[c], dry, n);
-        PV::convert(dry, x, n);
+        TWLConvert(dry, x, n);
     }
 }

@@ -48,7 +48,7 @@ void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamp
 
         TWLLCGStep(x, multiplier, increment, inverseModulus, modulus, m);
 
-        TWLPlatformVector::convert(x, f, m);
+        TWLConvert(x, f, m);
         vTWL_simd->vsAdd(f, centre, f, m);
         // The pair sums' factor 0.5 is folded into the final scale.
         TWLPlatformVector::addPairs(f, f, numSamples);

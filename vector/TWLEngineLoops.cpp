@@ -46,3 +46,25 @@ void TWLCosine(const float* in, float* out, unsigned int n)
     else
         twlk::sse41::vCosine(in, out, n);
 }
+
+namespace
+{
+template <typename From, typename To>
+void convertOnSelectedVariant(const From* in, To* out, unsigned int n)
+{
+    const TWLSIMD* variant = vTWL_simd.get();
+    if (dynamic_cast<const TWLAVX512F*>(variant))
+        twlk::avx512f::vConvert(in, out, n);
+    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
+        twlk::avx2fma::vConvert(in, out, n);
+    else if (dynamic_cast<const TWLAVXFMA*>(variant))
+        twlk::avxfma::vConvert(in, out, n);
+    else if (dynamic_cast<const TWLAVX*>(variant))
+        twlk::avx::vConvert(in, out, n);
+    else
+        twlk::sse41::vConvert(in, out, n);
+}
+} // namespace
+
+void TWLConvert(const float* in, double* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }
+void TWLConvert(const double* in, float* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }

@@ -16,3 +16,9 @@ void TWLLCGStep(double* x, double multiplier, double increment, double inverseMo
 // values on every variant, to within 2e-12 of the cosine before rounding for
 // |in| below 2^22 x 2 pi. in may be out. Allocates, locks and checks nothing.
 void TWLCosine(const float* in, float* out, unsigned int n);
+
+// out[i] = double(in[i]), and out[i] = float(in[i]) rounded under the calling
+// thread's MXCSR, at the selected variant's full width: the same values as
+// the one-value conversions. Allocates, locks and checks nothing.
+void TWLConvert(const float* in, double* out, unsigned int n);
+void TWLConvert(const double* in, float* out, unsigned int n);

@@ -121,4 +121,40 @@ TEST(EngineLoops, CosineFollowsItsRuleBitForBitOnEveryVariant)
     }
     vTWL_wrapperReset();
 }
+// Both conversions against the one-value casts, bit for bit: every remainder
+// length, starts off the vector boundary, the element after n untouched, and
+// values that round, overflow, underflow to denormals or are NaN or infinite.
+TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> value(-4.0, 4.0);
+    const double edges[] = {0.0, -0.0, 1.0 + 1e-12, 3.4028235677973366e38, -1e300, 1e-40, -1.5e-45,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 67; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<double> wide(n + offset + 1);
+                for (double& x : wide)
+                    x = value(rng);
+                for (unsigned j = 0; j < n && j < 9; ++j)
+                    wide[offset + j * 5 % n] = edges[j];
+                std::vector<float> narrow(wide.size(), 42.0f), narrowExpected(wide.size(), 42.0f);
+                std::vector<double> widened(wide.size(), 42.0), widenedExpected(wide.size(), 42.0);
+                for (unsigned i = 0; i < n; ++i)
+                    narrowExpected[offset + i] = static_cast<float>(wide[offset + i]);
+                TWLConvert(wide.data() + offset, narrow.data() + offset, n);
+                EXPECT_TRUE(arraysMatch(narrowExpected.data(), narrow.data(), unsigned(narrow.size())));
+                for (unsigned i = 0; i < n; ++i)
+                    widenedExpected[offset + i] = static_cast<double>(narrow[offset + i]);
+                TWLConvert(narrow.data() + offset, widened.data() + offset, n);
+                EXPECT_TRUE(arraysMatch(widenedExpected.data(), widened.data(), unsigned(widened.size())));
+            }
+    }
+    vTWL_wrapperReset();
+}
 } // namespace

@@ -7,8 +7,9 @@
 // run one after the other on that variant bit for bit. Each variant defines it
 // in its own kernel namespace; TWLLCGStep calls the selected variant's.
 // vCosine: the cosine of floats evaluated in double, the same value on every
-// variant (no fused steps); TWLCosine calls it. Not part of the kernel
-// interface TWLSIMD.
+// variant (no fused steps); TWLCosine calls it. vConvert: float arrays
+// widened to double and double arrays rounded to float; TWLConvert calls it.
+// Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
     namespace twlk                                                                                                 \
@@ -18,6 +19,8 @@
     void vLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,          \
                   unsigned int n);                                                                                 \
     void vCosine(const float* in, float* out, unsigned int n);                                                     \
+    void vConvert(const float* in, double* out, unsigned int n);                                                   \
+    void vConvert(const double* in, float* out, unsigned int n);                                                   \
     }                                                                                                              \
     }
 

@@ -329,6 +329,31 @@ inline void vCosine(const float* in, float* out, unsigned int n)
     }
 }
 
+// float widened to double (exact) and double rounded to float, N values at
+// a time; the packed conversions round as the one-value conversions of the
+// remainder do, so every value is the same on every variant.
+template <class L>
+inline void vWiden(const float* in, double* out, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+        L::storeu(out + i, L::loadFloats(in + i));
+    for (; i < n; ++i)
+        out[i] = static_cast<double>(in[i]);
+}
+
+template <class L>
+inline void vNarrow(const double* in, float* out, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+        L::storeFloats(out + i, L::loadu(in + i));
+    for (; i < n; ++i)
+        out[i] = static_cast<float>(in[i]);
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END
