@@ -38,12 +38,10 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
   launcher=(setarch "$(uname -m)" -R)
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests)
-# The processor under concurrent host calls links JUCE, which a sanitized
-# build compiles again: only on request, like the address pass below.
-if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
-  tsan_targets+=(twl_processor_thread_tests)
-fi
+# The processor under concurrent host calls links JUCE, which this build
+# compiles again with the sanitizer (about 8 minutes on 2 cores).
+tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
+  twl_processor_thread_tests)
 sanitized_tests build-tests-tsan thread "${tsan_targets[@]}"
 
 launcher=()
