@@ -138,14 +138,8 @@ TEST_P(ArdourSession, RendersTheTremoloAndRestoresTheParametersOfTheReopenedSess
 {
     const ArdourCase& c = GetParam();
     const bool isVst3 = std::string(c.format) == "VST3";
-    // With this LV2 on the track, Ardour 7.3's exporter aborts in about 1 of 20
-    // exports on a heap found corrupted ("free(): invalid size", "double free
-    // or corruption") as it frees its export graph: also with the bundle's
-    // editor or its latency port undeclared, never with no plug-in or with the
-    // LV2 example amplifier in its place, never with the VST3. memcheck sees no
-    // invalid access in whole exports, so the fault looks like a race between
-    // threads, in the plug-in or in JUCE's LV2 wrapper; until it is found the
-    // LV2 session runs on request only.
+    // Ardour 7.3's exporter finds its heap corrupted as it frees its export graph in 1-6 % of exports with any
+    // LV2 on the track (also lv2-examples' amp and MIDI gate, a bare JUCE gain): an opt-in, not a retried test.
     const char* lv2Wanted = std::getenv("TWL_ARDOUR_LV2");
     if (!isVst3 && (lv2Wanted == nullptr || std::string(lv2Wanted) != "1"))
         GTEST_SKIP() << "the LV2 Ardour session runs with TWL_ARDOUR_LV2=1";
