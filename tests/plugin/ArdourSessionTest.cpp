@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -38,7 +37,12 @@ const fs::path scripts = TWL_ARDOUR_SCRIPTS;
 // Wall-clock seconds of the recorded take: the exported length.
 constexpr double recordSeconds = 3.0;
 // A hung Ardour (engine, scanner) fails the test instead of stalling it.
-const std::string timeoutSeconds = "120";
+const std::string timeoutSeconds = "60";
+// The shell's statuses for a command that `timeout` stopped, that aborted
+// (SIGABRT) or that crashed (SIGSEGV).
+constexpr int exportTimedOut = 124;
+constexpr int exportAborted = 128 + 6;
+constexpr int exportSegfaulted = 128 + 11;
 
 struct Setting
 {
@@ -138,11 +142,6 @@ TEST_P(ArdourSession, RendersTheTremoloAndRestoresTheParametersOfTheReopenedSess
 {
     const ArdourCase& c = GetParam();
     const bool isVst3 = std::string(c.format) == "VST3";
-    // Ardour 7.3's exporter finds its heap corrupted as it frees its export graph in 1-6 % of exports with any
-    // LV2 on the track (also lv2-examples' amp and MIDI gate, a bare JUCE gain): an opt-in, not a retried test.
-    const char* lv2Wanted = std::getenv("TWL_ARDOUR_LV2");
-    if (!isVst3 && (lv2Wanted == nullptr || std::string(lv2Wanted) != "1"))
-        GTEST_SKIP() << "the LV2 Ardour session runs with TWL_ARDOUR_LV2=1";
     const std::string plugin = isVst3 ? fs::canonical(TWL_VST3_BUNDLE).string() : productPageUrl;
     const auto settings = settingsFor(c);
     const fs::path sessionDir = folder / "session";
@@ -182,10 +181,28 @@ TEST_P(ArdourSession, RendersTheTremoloAndRestoresTheParametersOfTheReopenedSess
         restoredText = text;
     }
 
+    // Ardour 7.3's exporter itself fails now and then: measured over 1,000
+    // exports, it aborts on a heap found corrupted as it frees its export
+    // graph in 1-6 % of exports with any LV2 on the track (also Debian's
+    // example amplifier and MIDI gate and a bare JUCE gain plug-in), and hangs
+    // after writing in about 1 %, also with no plug-in at all. An export that
+    // ends that way (abort, segmentation fault, timeout) is run again, at most
+    // three times; any other failure, or three in a row, fails the test.
     const fs::path rendered = folder / "export.wav";
-    const CommandResult exported =
-        runCommand(environment() + quoted(exportTool.string()) + " -s 48000 -b float -o " +
-                   quoted(rendered.string()) + " " + quoted(sessionDir.string()) + " twl");
+    CommandResult exported;
+    int exporterFaults = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        fs::remove(rendered);
+        exported = runCommand(environment() + quoted(exportTool.string()) + " -s 48000 -b float -o " +
+                              quoted(rendered.string()) + " " + quoted(sessionDir.string()) + " twl");
+        if (exported.status != exportTimedOut && exported.status != exportAborted &&
+            exported.status != exportSegfaulted)
+            break;
+        ++exporterFaults;
+        std::printf("ardour7-export ended with status %d (its own fault, run again):\n%s\n", exported.status,
+                    exported.output.substr(exported.output.size() > 600 ? exported.output.size() - 600 : 0).c_str());
+    }
     ASSERT_EQ(exported.status, 0) << exported.output;
     const TWLWavFile out = TWLWavFile::read(rendered);
     ASSERT_EQ(out.channels.size(), 2u);
@@ -202,9 +219,9 @@ TEST_P(ArdourSession, RendersTheTremoloAndRestoresTheParametersOfTheReopenedSess
         std::snprintf(text, sizeof text, " ch%zu rate %.3f Hz depth %.3f;", ch + 1, m.rateHz, m.depth);
         figures += text;
     }
-    std::printf("[figures] ardour %s: set %g Hz depth %.3f;%s %.2f s exported;%s\n", c.format, c.rateHz,
-                expectedDepth, figures.c_str(), double(out.numFrames()) / sampleRate,
-                restoredText.empty() ? " restored values shown by the audio only" : restoredText.c_str());
+    std::printf("[figures] ardour %s: set %g Hz depth %.3f;%s %.2f s exported (%d exporter faults run again);%s\n",
+                c.format, c.rateHz, expectedDepth, figures.c_str(), double(out.numFrames()) / sampleRate,
+                exporterFaults, restoredText.empty() ? " restored values shown by the audio only" : restoredText.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArdourSession,
