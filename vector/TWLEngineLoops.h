@@ -1,6 +1,7 @@
 #pragma once
 
-// Loops of the tremolo engine run by the selected kernel variant in one pass.
+// Loops of the tremolo engine and its converters, run by the selected kernel
+// variant in one pass.
 
 // One in-place step of a table of floating linear congruential generators:
 // x = modulus x frac(inverseModulus x (x multiplier + increment)) for n values,

@@ -89,7 +89,6 @@ struct ChannelLanes<float, UseFMA>
     using V = __m128;
     static constexpr int N = 4;
     static V zero() { return _mm_setzero_ps(); }
-    static V set1(float x) { return _mm_set1_ps(x); }
     static V loadu(const float* p) { return _mm_loadu_ps(p); }
     static void storeu(float* p, V v) { _mm_storeu_ps(p, v); }
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
@@ -125,7 +124,6 @@ struct ChannelLanes<double, UseFMA>
     using V = __m128d;
     static constexpr int N = 2;
     static V zero() { return _mm_setzero_pd(); }
-    static V set1(double x) { return _mm_set1_pd(x); }
     static V loadu(const double* p) { return _mm_loadu_pd(p); }
     static void storeu(double* p, V v) { _mm_storeu_pd(p, v); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
