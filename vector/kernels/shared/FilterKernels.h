@@ -76,43 +76,29 @@ inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* 
     }
 }
 
-// One 128-bit vector holding a sample of each of up to N channels (four
-// float or two double lanes), with the fused steps of the variant whose
-// lane traits say FMA. The FMA branches are templates that are never
-// instantiated in a variant without fused multiply-add.
-template <typename T, bool UseFMA>
+// Lane traits of one 128-bit vector holding a sample of each of up to N
+// channels (four float or two double lanes); Ops<ChannelLanes> fuses where
+// the variant's own traits say FMA. The fused primitives are members of a
+// template and never instantiated in a variant without fused multiply-add.
+template <typename Element, bool UseFMA>
 struct ChannelLanes;
 
 template <bool UseFMA>
 struct ChannelLanes<float, UseFMA>
 {
+    using T = float;
     using V = __m128;
     static constexpr int N = 4;
+    static constexpr bool FMA = UseFMA;
     static V zero() { return _mm_setzero_ps(); }
-    static V loadu(const float* p) { return _mm_loadu_ps(p); }
-    static void storeu(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V loadu(const T* p) { return _mm_loadu_ps(p); }
+    static void storeu(T* p, V v) { _mm_storeu_ps(p, v); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V mulAdd(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fmadd_ps(a, b, c);
-        else
-            return _mm_add_ps(_mm_mul_ps(a, b), c);
-    }
-    static V mulSub(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fmsub_ps(a, b, c);
-        else
-            return _mm_sub_ps(_mm_mul_ps(a, b), c);
-    }
-    static V nmulAdd(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fnmadd_ps(a, b, c);
-        else
-            return _mm_sub_ps(c, _mm_mul_ps(a, b));
-    }
+    static V fmadd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
+    static V fmsub(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
     // Rows (one channel, N consecutive samples) to columns (one sample, N
     // channels) and back: the same exchange.
     static void transpose(V* v) { _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]); }
@@ -121,33 +107,19 @@ struct ChannelLanes<float, UseFMA>
 template <bool UseFMA>
 struct ChannelLanes<double, UseFMA>
 {
+    using T = double;
     using V = __m128d;
     static constexpr int N = 2;
+    static constexpr bool FMA = UseFMA;
     static V zero() { return _mm_setzero_pd(); }
-    static V loadu(const double* p) { return _mm_loadu_pd(p); }
-    static void storeu(double* p, V v) { _mm_storeu_pd(p, v); }
+    static V loadu(const T* p) { return _mm_loadu_pd(p); }
+    static void storeu(T* p, V v) { _mm_storeu_pd(p, v); }
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V mulAdd(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fmadd_pd(a, b, c);
-        else
-            return _mm_add_pd(_mm_mul_pd(a, b), c);
-    }
-    static V mulSub(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fmsub_pd(a, b, c);
-        else
-            return _mm_sub_pd(_mm_mul_pd(a, b), c);
-    }
-    static V nmulAdd(V a, V b, V c)
-    {
-        if constexpr (UseFMA)
-            return _mm_fnmadd_pd(a, b, c);
-        else
-            return _mm_sub_pd(c, _mm_mul_pd(a, b));
-    }
+    static V fmadd(V a, V b, V c) { return _mm_fmadd_pd(a, b, c); }
+    static V fmsub(V a, V b, V c) { return _mm_fmsub_pd(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm_fnmadd_pd(a, b, c); }
     static void transpose(V* v)
     {
         const V low = _mm_unpacklo_pd(v[0], v[1]);
@@ -193,13 +165,14 @@ inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* con
         d0[s] = A::loadu(lanes[5][s]);
         d1[s] = A::loadu(lanes[6][s]);
     }
+    using O = Ops<A>;
     const auto step = [&](V x) {
 #pragma GCC unroll 4
         for (int s = 0; s < S; ++s)
         {
-            const V y = A::mulAdd(b0[s], x, d0[s]);
-            d0[s] = A::nmulAdd(a1[s], y, A::mulAdd(b1[s], x, d1[s]));
-            d1[s] = A::mulSub(b2[s], x, A::mul(a2[s], y));
+            const V y = O::mulAdd(b0[s], x, d0[s]);
+            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
+            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
             x = y;
         }
         return x;
