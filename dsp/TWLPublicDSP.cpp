@@ -200,7 +200,8 @@ void TWLPublicDSP::processInternal(unsigned n, bool withSidechain)
 
     bypassCrossfade->storeDry(*inputView, n);
     bypassCrossfade->switcher.advance(n);
-    swapInUpcomingDSP(true, true);
+    settleWorkThreadForOffline();
+    swapInUpcomingDSP(true, !nonRealtime);
     TWLAbstractDSP& engine = *activeDSP;
     engine.beginBlock();
 
@@ -266,9 +267,26 @@ void TWLPublicDSP::setIsPlaying(bool playing)
     activeDSP->setIsPlaying(playing);
 }
 
+void TWLPublicDSP::setNonRealtime(bool offline)
+{
+    if (offline == nonRealtime && offline == activeDSP->nonRealtime)
+        return;
+    nonRealtime = offline;
+    activeDSP->setNonRealtime(offline);
+}
+
+void TWLPublicDSP::settleWorkThreadForOffline()
+{
+    // A job submitted while processing was real-time (or a cleanup still
+    // running) finishes before the swap's next step is decided.
+    if (nonRealtime && workThread.isBusy())
+        workThread.waitUntilIdle();
+}
+
 void TWLPublicDSP::requestHQ()
 {
     const bool wanted = activeDSP->paramStates[HQMode].value == 1.0f;
+    settleWorkThreadForOffline();
     if (wanted != hqRequested.load() && !swapPending.load())
     {
         hqRequested = wanted;
@@ -280,9 +298,14 @@ void TWLPublicDSP::requestHQ()
             if (!processingStarted)
                 swapInUpcomingDSP(false, true);
         }
-        else if (processingStarted)
+        else if (processingStarted && !nonRealtime)
         {
             workThread.submit([this] { initUpcomingDSP(); });
+        }
+        else if (processingStarted)
+        {
+            // Offline: built now, swapped in when the fade out has ended.
+            initUpcomingDSP();
         }
         else
         {
@@ -295,7 +318,7 @@ void TWLPublicDSP::requestHQ()
         // The prepared engine is no longer wanted.
         swapPending = true;
         upcomingReady = false;
-        cleanupInactiveDSP(true);
+        cleanupInactiveDSP(!nonRealtime);
     }
     // Otherwise (in particular while a swap is pending) the request is ignored.
 }

@@ -61,6 +61,12 @@ public:
     // an engine swap, index 15 (stereo phase) is 0 when input and output are mono.
     void setParameter(unsigned index, bool applyTransform, float value);
     void setIsPlaying(bool playing);
+    // Offline (non-real-time) processing: an HQ swap then happens at a fixed
+    // point in the audio, whatever the machine's load. The build and the
+    // cleanup run on the calling thread, and a block waits for a job that the
+    // work thread is still running; the fades stay as they are. Real-time
+    // processing never waits for a build.
+    void setNonRealtime(bool offline);
     // Waits for the work thread, completes a pending swap whose engine is ready
     // without fades, and resets converters, bypass, gains and the active engine.
     void reset();
@@ -79,6 +85,7 @@ public:
     const EngineFactory engineFactory;
     const uint32_t hqFactor; // 4 up to 48000 Hz, else 2
     bool processingStarted = false;
+    bool nonRealtime = false; // written and read on the audio thread (or before the first block)
     std::atomic<int32_t> upcomingLatency{0}; // host samples
     std::atomic<int32_t> activeLatency{0};   // host samples; also the bypass dry delay
     double srcLatency = 0.0;                 // host samples, converter pair
@@ -112,6 +119,7 @@ public:
 private:
     void processInternal(unsigned numSamples, bool withSidechain);
     void requestHQ();
+    void settleWorkThreadForOffline();
     std::shared_ptr<TWLAbstractDSP> buildEngine(unsigned factor) const;
     void fadeIn();
 };

@@ -358,7 +358,7 @@ void QelAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     if (dsp != nullptr && dsp->hostConfig == config)
     {
         dsp->reset();
-        dsp->activeDSP->setNonRealtime(isNonRealtime());
+        dsp->setNonRealtime(isNonRealtime());
         return;
     }
 
@@ -403,7 +403,7 @@ void QelAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     // on the message thread.
     dsp->latencyChanged.connect(&QelAudioProcessor::scheduleHostLatencyUpdate, this);
     dsp->latencyChanged.connect(&QelAudioProcessor::updateAudioParamsForUI, this, false);
-    dsp->activeDSP->setNonRealtime(isNonRealtime());
+    dsp->setNonRealtime(isNonRealtime());
 
     inputBuffer = std::make_unique<TWLAudioBuffer<float>>(unsigned(config.numInputChannels), unsigned(maximumBlockSize));
     outputBuffer = std::make_unique<TWLAudioBuffer<float>>(unsigned(config.numOutputChannels), unsigned(maximumBlockSize));

@@ -198,6 +198,8 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
         learnMidiSource(candidate, learnTarget, changes);
 
     bypassState.set(state);
+    // Hosts switch between real-time and offline rendering between blocks.
+    host->setNonRealtime(isNonRealtime());
 
     hostPlaying = {};
     hostTempo = {};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <random>
@@ -31,12 +32,14 @@ struct Factory
     std::atomic<bool> failOversampled{false};
     std::atomic<bool> failHostRate{false};
     std::atomic<int> buildDelayMs{0}; // a slow build
+    std::atomic<std::thread::id> lastBuilder{};
     float gain = 1.0f;
     unsigned delay = 0; // host samples
 
     TWLPublicDSP::EngineFactory make()
     {
         return [this](const TWLAbstractDSP::HostConfig& config, unsigned factor) -> std::shared_ptr<TWLAbstractDSP> {
+            lastBuilder = std::this_thread::get_id();
             std::this_thread::sleep_for(std::chrono::milliseconds(buildDelayMs.load()));
             if ((factor == 0 ? failHostRate : failOversampled).load())
                 throw std::bad_alloc();
@@ -539,6 +542,58 @@ TEST(PublicDSPSwap, AFailingBuildKeepsTheRunningEngineAndALaterRequestMayRetry)
     EXPECT_FALSE(dsp.swapPending.load());
     EXPECT_TRUE(dsp.hqActive.load());
     EXPECT_EQ(dsp.swapFade->value, 1.0f);
+}
+
+// Offline, every swap step happens at a fixed point in the audio: a build
+// that takes long (or a busy work thread) changes nothing in the output.
+TEST(PublicDSPSwap, OfflineSwapsHappenAtFixedPointsWhateverTheBuildsTake)
+{
+    struct Render
+    {
+        std::vector<float> output;
+        std::vector<size_t> exchanges; // output positions of the swaps
+        bool builtOnTheCaller = false;
+        int built = 0;
+    };
+    const auto render = [](int buildDelayMs) {
+        Factory factory;
+        Rig rig(48000.0, 240, false, factory);
+        Render result;
+        struct Exchanges : QelSignals::Trackable
+        {
+            Exchanges(Rig& r, std::vector<size_t>& at) : rig(r), positions(at) {}
+            void onSwap() { positions.push_back(rig.output.size()); }
+            Rig& rig;
+            std::vector<size_t>& positions;
+        } exchanges(rig, result.exchanges);
+        rig.dsp.latencyChanged.connect(&Exchanges::onSwap, &exchanges);
+        rig.dsp.setNonRealtime(true);
+        rig.run(2400, sine);
+        factory.buildDelayMs = buildDelayMs;
+        // On (the prepared engine), off (a build), on during that pending
+        // swap (ignored), off (the current mode: nothing), on (a build).
+        const float script[][2] = {{1, 4800}, {0, 480}, {1, 4800}, {0, 4800}, {1, 4800}};
+        for (const auto& [hq, samples] : script)
+        {
+            rig.dsp.setParameter(HQMode, false, hq);
+            rig.run(size_t(samples), sine);
+        }
+        result.builtOnTheCaller = factory.lastBuilder.load() == std::this_thread::get_id();
+        result.output = rig.output;
+        result.built = factory.built.load();
+        return result;
+    };
+    const Render quick = render(0);
+    const Render slow = render(150);
+    EXPECT_TRUE(slow.builtOnTheCaller) << "offline, a build runs on the processing thread";
+    EXPECT_EQ(quick.built, 4) << "the host-rate engine, the prepared HQ engine, two builds";
+    ASSERT_EQ(quick.exchanges.size(), 3u) << "the change during the pending swap is ignored";
+    // A swap happens at the block start after the 50 ms fade out reached 0.
+    EXPECT_EQ(quick.exchanges[0], 2400u + 2400u);
+    EXPECT_EQ(quick.exchanges, slow.exchanges);
+    ASSERT_EQ(quick.output.size(), slow.output.size());
+    EXPECT_EQ(0, std::memcmp(quick.output.data(), slow.output.data(), sizeof(float) * quick.output.size()))
+        << "offline output does not depend on how long a build takes";
 }
 
 TEST(PublicDSPSwap, ResetCompletesAReadySwapWithoutFades)

@@ -53,6 +53,7 @@ class Vst3Plugin : public HostedPlugin
 public:
     Vst3Plugin() : instance(loadVst3Instance())
     {
+        instance->setNonRealtime(true);
         for (int i = 0; i < numParams; ++i)
             for (auto* parameter : instance->getParameters())
                 if (parameter->getName(1024) == paramDescriptors[i].name)
@@ -94,6 +95,9 @@ public:
         return instance->getLatencySamples();
     }
 
+    // JUCE's host sends the mode with every process call.
+    void setNonRealtime(bool offline) override { instance->setNonRealtime(offline); }
+
     juce::AudioPluginInstance& plugin() { return *instance; }
 
 private:
@@ -118,6 +122,7 @@ public:
                 throw std::runtime_error("the LV2 lacks a product parameter");
         }
         host->setControlValue("enabled", enabled);
+        host->setControlValue("freeWheeling", freeWheeling);
     }
 
     void process(float* left, float* right, int n) override
@@ -156,10 +161,17 @@ public:
 
     int latencySamples() override { return int(host->controlValue("latency")); }
 
+    void setNonRealtime(bool offline) override
+    {
+        freeWheeling = offline ? 1.0f : 0.0f;
+        host->setControlValue("freeWheeling", freeWheeling);
+    }
+
 private:
     std::unique_ptr<TWLLv2Host> host;
     std::array<const TWLLv2Host::Parameter*, numParams> parameters{};
     float enabled = 1.0f;
+    float freeWheeling = 1.0f;
 };
 
 } // namespace

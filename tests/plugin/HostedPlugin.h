@@ -38,6 +38,13 @@ public:
 
     virtual void setHostBypass(bool bypassed) = 0;
     virtual int latencySamples() = 0;
+
+    // Offline (the default here, as a bounce or an export runs) or real-time
+    // processing, the way each format tells the plug-in: the VST3's process
+    // mode, the LV2's free-wheeling port. Offline, what the plug-in does
+    // never depends on the machine's load; real-time, an HQ swap completes
+    // when the plug-in's work thread has built the engine.
+    virtual void setNonRealtime(bool offline) = 0;
 };
 
 namespace juce

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using namespace validation;
 using Format = HostedPlugin::Format;
@@ -64,6 +68,51 @@ void setCleanTremolo(HostedPlugin& plugin, float depthPercent)
     plugin.setReal(TempoSync, 0.0f);
     plugin.setReal(Rate, 3.0f);
 }
+
+// Processes silent blocks until the latency the plug-in reports satisfies
+// wanted, for at most 60 s of wall time: what a real-time swap waits for is
+// the plug-in's work thread, and the report reaches the host through the
+// plug-in's message thread.
+template <typename Wanted>
+bool waitForReportedLatency(HostedPlugin& plugin, int block, Wanted wanted)
+{
+    Stereo silence{size_t(block)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!wanted(plugin.latencySamples()))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::fill(silence.left.begin(), silence.left.end(), 0.0f);
+        std::fill(silence.right.begin(), silence.right.end(), 0.0f);
+        plugin.process(silence.left.data(), silence.right.data(), block);
+    }
+    return true;
+}
+
+// Threads that keep the cores busy for as long as the object lives.
+class MachineLoad
+{
+public:
+    explicit MachineLoad(unsigned threads)
+    {
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back([this] {
+                volatile double x = 1.0;
+                while (!stop.load(std::memory_order_relaxed))
+                    x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~MachineLoad()
+    {
+        stop = true;
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+};
 
 class EveryFormat : public ::testing::TestWithParam<Format>
 {
@@ -180,62 +229,112 @@ TEST_P(EveryFormat, BypassIsTheInputDelayedByTheReportedLatencyWhichCrossCorrela
     const int block = 512;
     const size_t frames = 48000 * 2;
     const int maxLag = 1024;
-    for (int hq = 0; hq <= 1; ++hq)
-    {
-        SCOPED_TRACE("HQ " + std::to_string(hq));
-        plugin->prepare(48000.0, block);
-        plugin->setReal(HQMode, float(hq));
-        setCleanTremolo(*plugin, 25.0f);
-        const Stereo input(makeSignal(Signal::noise, frames, 7), makeSignal(Signal::noise, frames, 8));
-        Stereo audio = input;
-        processInBlocks(*plugin, audio, block);
-        const int latency = plugin->latencySamples();
-
-        // The lag of the largest cross-correlation of input and output.
-        const size_t from = frames / 2;
-        int measured = -1;
-        double best = -1.0;
-        for (int lag = 0; lag <= maxLag; ++lag)
+    for (const bool offline : {true, false})
+        for (int hq = 0; hq <= 1; ++hq)
         {
-            double sum = 0.0;
-            for (size_t k = from; k < frames; ++k)
-                sum += double(audio.left[k]) * input.left[k - size_t(lag)];
-            if (sum > best)
-            {
-                best = sum;
-                measured = lag;
-            }
-        }
-        EXPECT_EQ(measured, latency) << "reported latency against the measured delay";
-        std::printf("[figures] %s HQ %d: reported latency %d, cross-correlation peak at %d\n",
-                    HostedPlugin::formatName(GetParam()).c_str(), hq, latency, measured);
-
-        // Host bypass, then Master On/Off: after the crossfade the output is
-        // the input, delayed by the same latency.
-        for (int way = 0; way < 2; ++way)
-        {
-            SCOPED_TRACE(way == 0 ? "host bypass" : "Master On/Off");
-            if (way == 0)
-                plugin->setHostBypass(true);
-            else
-                plugin->setReal(MasterOnOff, 0.0f);
-            audio = input;
+            const std::string mode = offline ? "offline" : "real-time";
+            SCOPED_TRACE(mode + ", HQ " + std::to_string(hq));
+            plugin->setNonRealtime(offline);
+            plugin->prepare(48000.0, block);
+            plugin->setReal(HQMode, float(hq));
+            setCleanTremolo(*plugin, 25.0f);
+            // The host-rate engine has no latency, the HQ engine has some. The
+            // swap's end shows as the plug-in's report of it.
+            ASSERT_TRUE(waitForReportedLatency(*plugin, block, [hq](int l) { return hq == 1 ? l > 0 : l == 0; }))
+                << "the HQ Mode switch never completed";
+            const Stereo input(makeSignal(Signal::noise, frames, 7), makeSignal(Signal::noise, frames, 8));
+            Stereo audio = input;
             processInBlocks(*plugin, audio, block);
-            EXPECT_EQ(plugin->latencySamples(), latency) << "bypass must keep the latency";
-            double deviation = 0.0;
-            for (size_t k = from; k < frames; ++k)
+            const int latency = plugin->latencySamples();
+
+            // The lag of the largest cross-correlation of input and output.
+            const size_t from = frames / 2;
+            int measured = -1;
+            double best = -1.0;
+            for (int lag = 0; lag <= maxLag; ++lag)
             {
-                deviation = std::max(deviation, double(std::fabs(audio.left[k] - input.left[k - size_t(latency)])));
-                deviation = std::max(deviation, double(std::fabs(audio.right[k] - input.right[k - size_t(latency)])));
+                double sum = 0.0;
+                for (size_t k = from; k < frames; ++k)
+                    sum += double(audio.left[k]) * input.left[k - size_t(lag)];
+                if (sum > best)
+                {
+                    best = sum;
+                    measured = lag;
+                }
             }
-            EXPECT_LE(deviation, 1e-6);
-            std::printf("[figures] %s HQ %d %s: largest deviation from the delayed input %.3g\n",
-                        HostedPlugin::formatName(GetParam()).c_str(), hq, way == 0 ? "host bypass" : "Master Off",
-                        deviation);
-            plugin->setHostBypass(false);
-            plugin->setReal(MasterOnOff, 1.0f);
+            EXPECT_EQ(measured, latency) << "reported latency against the measured delay";
+            std::printf("[figures] %s %s HQ %d: reported latency %d, cross-correlation peak at %d\n",
+                        HostedPlugin::formatName(GetParam()).c_str(), mode.c_str(), hq, latency, measured);
+
+            // Host bypass, then Master On/Off: after the crossfade the output is
+            // the input, delayed by the same latency.
+            for (int way = 0; way < 2; ++way)
+            {
+                SCOPED_TRACE(way == 0 ? "host bypass" : "Master On/Off");
+                if (way == 0)
+                    plugin->setHostBypass(true);
+                else
+                    plugin->setReal(MasterOnOff, 0.0f);
+                audio = input;
+                processInBlocks(*plugin, audio, block);
+                EXPECT_EQ(plugin->latencySamples(), latency) << "bypass must keep the latency";
+                double deviation = 0.0;
+                for (size_t k = from; k < frames; ++k)
+                {
+                    deviation =
+                        std::max(deviation, double(std::fabs(audio.left[k] - input.left[k - size_t(latency)])));
+                    deviation =
+                        std::max(deviation, double(std::fabs(audio.right[k] - input.right[k - size_t(latency)])));
+                }
+                EXPECT_LE(deviation, 1e-6);
+                std::printf("[figures] %s %s HQ %d %s: largest deviation from the delayed input %.3g\n",
+                            HostedPlugin::formatName(GetParam()).c_str(), mode.c_str(), hq,
+                            way == 0 ? "host bypass" : "Master Off", deviation);
+                plugin->setHostBypass(false);
+                plugin->setReal(MasterOnOff, 1.0f);
+            }
         }
-    }
+}
+
+// A bounce: HQ Mode switched on and off in the middle of the file. Offline
+// the result is the same bytes every time, also while other threads keep
+// every core busy (which delays the plug-in's own work thread).
+TEST_P(EveryFormat, OfflineRendersWithHQSwitchedMidFileAreTheSameBytesUnderLoad)
+{
+    const int block = 512;
+    const size_t second = 48000;
+    const Stereo input(makeSignal(Signal::noise, 3 * second, 21), makeSignal(Signal::noise, 3 * second, 22));
+    const auto render = [&](bool switchHQ, bool loaded) {
+        auto fresh = HostedPlugin::load(GetParam());
+        fresh->prepare(48000.0, block);
+        fresh->setReal(Depth, 60.0f);
+        const MachineLoad load(loaded ? std::max(2u, std::thread::hardware_concurrency()) : 0u);
+        Stereo audio = input;
+        for (size_t start = 0; start < audio.frames(); start += size_t(block))
+        {
+            if (switchHQ && (start == second - second % block || start == 2 * second - (2 * second) % block))
+                fresh->setReal(HQMode, start < second ? 1.0f : 0.0f);
+            const int n = int(std::min<size_t>(size_t(block), audio.frames() - start));
+            fresh->process(audio.left.data() + start, audio.right.data() + start, n);
+        }
+        return audio;
+    };
+    const auto sameBytes = [](const Stereo& a, const Stereo& b) {
+        return a.frames() == b.frames() &&
+               std::memcmp(a.left.data(), b.left.data(), sizeof(float) * a.frames()) == 0 &&
+               std::memcmp(a.right.data(), b.right.data(), sizeof(float) * a.frames()) == 0;
+    };
+    const Stereo quiet = render(true, false);
+    const Stereo busy = render(true, true);
+    const Stereo again = render(true, false);
+    const Stereo unswitched = render(false, false);
+    EXPECT_TRUE(sameBytes(quiet, again)) << "two offline renders differ";
+    EXPECT_TRUE(sameBytes(quiet, busy)) << "an offline render under load differs";
+    EXPECT_FALSE(sameBytes(quiet, unswitched)) << "the HQ switches did not reach the output";
+    EXPECT_TRUE(faultsOf(quiet).clean());
+    std::printf("[figures] %s: offline render of 3 s with HQ on at 1 s and off at 2 s: the same bytes in 3 renders, "
+                "one with %u busy threads\n",
+                HostedPlugin::formatName(GetParam()).c_str(), std::max(2u, std::thread::hardware_concurrency()));
 }
 
 TEST_P(EveryFormat, SwitchingMidStreamStepsNoFurtherThanTheSteadyState)
