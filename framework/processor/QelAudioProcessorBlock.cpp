@@ -155,7 +155,10 @@ void QelAudioProcessor::passPendingValues(TWLPublicDSP& host)
     {
         if (pendingPrevious[i].set && pendingValues[i].set && pendingPrevious[i].value != pendingValues[i].value)
             host.setParameter(unsigned(i), false, pendingPrevious[i].value);
-        if (pendingValues[i].set)
+        // Every HQ Mode value the engine host receives is a request to swap
+        // engines (or to give up a prepared one): it hears only changes.
+        const bool unchangedHQ = i == HQMode && pendingValues[i].value == host.activeDSP->paramStates[i].value;
+        if (pendingValues[i].set && !unchangedHQ)
             host.setParameter(unsigned(i), false, pendingValues[i].value);
         pendingValues[i].set = false;
         pendingPrevious[i].set = false;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace
@@ -366,6 +369,114 @@ TEST_F(Fixture, LatencyOfASwappedEngineReachesTheHostFromTheMessageThread)
     EXPECT_EQ(processor.getLatencySamples(), 0);
     EXPECT_TRUE(dispatchMessagesUntil([&] { return processor.getLatencySamples() == expected; }));
     EXPECT_EQ(processor.paramsForTimer.read().latencySamples, expected);
+}
+
+// HQ Mode reaches the engine host as a request only when it changes: a value
+// passed again with every block must neither throw away the HQ engine that
+// preparation built nor retry a build that failed.
+struct HQRequests : ::testing::Test
+{
+    struct PassEngine : TWLAbstractDSP
+    {
+        PassEngine(const HostConfig& config, unsigned factor)
+            : TWLAbstractDSP(config, factor, paramSpecs.data(), ::numParams, 0, 2, {}, {})
+        {
+        }
+        void process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>& out, const TWLAudioBuffer<float>&,
+                     unsigned n, bool) override
+        {
+            for (unsigned c = 0; c < out.numChannels; ++c)
+                std::copy(in.channels[std::min(c, in.numChannels - 1)], in.channels[std::min(c, in.numChannels - 1)] + n,
+                          out.channels[c]);
+        }
+    };
+
+    std::atomic<int> hqBuilds{0}; // attempts, failed ones included
+    std::atomic<bool> failHQ{false};
+    QelAudioProcessor processor{[this](const TWLAbstractDSP::HostConfig& config, unsigned factor) {
+        if (factor != 0)
+        {
+            ++hqBuilds;
+            if (failHQ.load())
+                throw std::bad_alloc();
+        }
+        return std::make_shared<PassEngine>(config, factor);
+    }};
+
+    // Blocks of DC 1.0; returns the lowest output sample and the number of
+    // fades out that began (the output falling below 0.99).
+    std::pair<float, int> run(int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        float lowest = 1.0f;
+        int dips = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                std::fill(buffer.getWritePointer(c), buffer.getWritePointer(c) + 256, 1.0f);
+            processor.processBlock(buffer, midi);
+            for (int i = 0; i < 256; ++i)
+            {
+                const float y = buffer.getSample(0, i);
+                dips += y < 0.99f && wasOpen;
+                wasOpen = y >= 0.99f;
+                lowest = std::min(lowest, y);
+            }
+        }
+        return {lowest, dips};
+    }
+    bool wasOpen = true;
+};
+
+TEST_F(HQRequests, ThePreparedHQEngineSurvivesAndServesTheFirstSwitch)
+{
+    processor.prepareToPlay(48000.0, 256);
+    const auto host = processor.getDSP();
+    ASSERT_NE(host, nullptr);
+    const TWLAbstractDSP* prepared = host->upcomingDSP.get();
+    ASSERT_NE(prepared, nullptr);
+    run(20);
+    EXPECT_TRUE(host->upcomingReady.load()) << "HQ Mode off, passed with every block, discarded the HQ engine";
+    EXPECT_EQ(host->upcomingDSP.get(), prepared);
+
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    run(20); // the 50 ms fade out, then the exchange: no build to wait for
+    EXPECT_TRUE(host->hqActive.load());
+    EXPECT_EQ(host->activeDSP.get(), prepared) << "the first switch uses the engine preparation built";
+    EXPECT_EQ(hqBuilds.load(), 1);
+}
+
+TEST_F(HQRequests, AFailedBuildFadesOnceAndIsRetriedOnlyWhenHQModeChangesAgain)
+{
+    processor.setNonRealtime(true); // every swap step at a fixed block
+    processor.prepareToPlay(48000.0, 256);
+    const auto host = processor.getDSP();
+    ASSERT_NE(host, nullptr);
+    run(4);
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    run(20);
+    processor.getParameterAt(HQMode).setValue(0.0f);
+    run(20);
+    ASSERT_FALSE(host->hqActive.load());
+    ASSERT_EQ(hqBuilds.load(), 1);
+
+    failHQ = true;
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    wasOpen = true;
+    const int dips = run(400).second; // about 2 s with HQ Mode on
+    EXPECT_FALSE(host->hqActive.load());
+    EXPECT_EQ(hqBuilds.load(), 2) << "the failed build was tried again without a change of HQ Mode";
+    EXPECT_LE(dips, 1) << "the output fluttered while HQ Mode stayed on";
+    EXPECT_EQ(run(4).first, 1.0f) << "the running engine plays on at its level";
+
+    failHQ = false;
+    processor.getParameterAt(HQMode).setValue(0.0f);
+    run(4);
+    processor.getParameterAt(HQMode).setValue(1.0f);
+    run(20);
+    EXPECT_EQ(hqBuilds.load(), 3) << "a change of HQ Mode tries again";
+    EXPECT_TRUE(host->hqActive.load());
 }
 
 TEST(QelAudioProcessorEngine, ProductEngineStartsOversampledWithHQModeOn)
