@@ -152,7 +152,12 @@ juce::String QelAudioParameter::getText(float normalised, int) const
 
 float QelAudioParameter::getValueForText(const juce::String& text) const
 {
-    return toNormalised(readLeadingNumber(text.toStdString()));
+    // The parameter's own value texts read back as the values they show
+    // ("Harmonic", "On", "1/2 D"); any other text by its leading number.
+    const std::string s = text.toStdString();
+    if (const std::optional<float> named = readValueName(uint32_t(index), s))
+        return toNormalised(*named);
+    return toNormalised(readLeadingNumber(s));
 }
 
 bool QelAudioParameter::pollValueChange(float& current, float& previous)

@@ -4,12 +4,14 @@
 #include "product/TWLParamGrid.h"
 #include "product/TWLParamSpec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <locale.h>
 #include <regex>
 #include <stdexcept>
+#include <string_view>
 
 namespace
 {
@@ -111,6 +113,43 @@ std::string getValueTextWithUnit(uint32_t index, float value)
     if (value == 0.0f)
         value = 0.0f;
     return formatValueText(index, value).first + " " + getUnitText(index, value);
+}
+
+std::optional<float> readValueName(uint32_t index, const std::string& text)
+{
+    const ParamDescriptor& d = descriptorAt(index);
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t first = 0, last = text.size();
+    while (first < last && isSpace(text[first]))
+        ++first;
+    while (last > first && isSpace(text[last - 1]))
+        --last;
+    const std::string_view trimmed(text.data() + first, last - first);
+    // ASCII only: the bytes of a UTF-8 sequence compare as they are.
+    const auto equal = [trimmed](std::string_view other) {
+        return trimmed.size() == other.size() &&
+               std::equal(trimmed.begin(), trimmed.end(), other.begin(), [](char a, char b) {
+                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+                   return lower(a) == lower(b);
+               });
+    };
+    // A name is shown with the unit after it ("2 x"). Without the unit a name
+    // that looks like a number ("2") keeps reading as that number.
+    const std::string unit = d.unit != nullptr && d.unit[0] != '\0' ? std::string(" ") + d.unit : std::string();
+    const auto looksLikeNumber = [](const char* name) {
+        return (name[0] >= '0' && name[0] <= '9') || name[0] == '.' || name[0] == '+' || name[0] == '-';
+    };
+    for (size_t i = 0; i < d.valueNames.size(); ++i)
+    {
+        const char* name = d.valueNames[i];
+        const bool shown = unit.empty() ? equal(name) : equal(std::string(name) + unit);
+        if (shown || (!unit.empty() && !looksLikeNumber(name) && equal(name)))
+            return float(i);
+    }
+    for (const auto& label : d.valueLabels)
+        if (label.label != nullptr && label.label[0] != '\0' && equal(label.label))
+            return label.value;
+    return std::nullopt;
 }
 
 float readLeadingNumber(const std::string& text)

@@ -5,6 +5,7 @@
 // audio thread (the text functions allocate).
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ std::string getUnitText(uint32_t index, float value);
 // either sign reads as +0.
 std::string getValueTextWithUnit(uint32_t index, float value);
 
+// The value whose own text the text is: a value name as shown (followed by a
+// space and the unit where the row has one), a name that does not look like a
+// number without its unit, or a fixed label; compared without surrounding
+// spaces and without regard to ASCII case. None for any other text.
+std::optional<float> readValueName(uint32_t index, const std::string& text);
 // The decimal number at the start of a text (leading spaces, sign, digits,
 // point, exponent; the rest ignored), 0 when there is none.
 float readLeadingNumber(const std::string& text);

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,4 +214,104 @@ TEST(Hosts, RejectUnknownParameterNames)
                                 " 'Speed=3'");
     EXPECT_NE(vst3.status, 0);
     EXPECT_NE(vst3.output.find("no parameter named \"Speed\""), std::string::npos) << vst3.output;
+}
+
+namespace
+{
+
+CommandResult runRenderer(const fs::path& input, const fs::path& output, const std::vector<std::string>& settings)
+{
+    return runCommand(quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " " + quoted(input.string()) + " " +
+                      quoted(output.string()) + join(settings));
+}
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path toneWithChannels(size_t channels)
+{
+    const fs::path path = scratch("tone-" + std::to_string(channels) + "ch.wav");
+    TWLWavFile tone = TWLWavFile::read(toneFile());
+    tone.channels.resize(1);
+    tone.channels.resize(channels, tone.channels.front());
+    tone.write(path);
+    return path;
+}
+
+} // namespace
+
+TEST(Vst3Renderer, RefusesWhatItCannotReadBeforeRenderingAndWritesNothing)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Depth=banana", "Depth does not take \"banana\": it takes a number from 0 % to 100 %"},
+        {"Trem Type=Harmonix", "Trem Type does not take \"Harmonix\": it takes one of Standard, Harmonic,"},
+        {"MIDI CC 0|1=3", "no parameter named \"MIDI CC 0|1\"; the closest names are"},
+        {"Bypass=1", "no parameter named \"Bypass\""},
+        {"Deptj=50", "the closest names are \"Depth\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        const fs::path out = scratch("refused.wav");
+        fs::remove(out);
+        const CommandResult run = runRenderer(toneFile(), out, {c.setting});
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("rendered"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    const fs::path out = scratch("six-channels.wav");
+    fs::remove(out);
+    const CommandResult six = runRenderer(toneWithChannels(6), out, {});
+    EXPECT_NE(six.status, 0);
+    EXPECT_NE(six.output.find("has 6 channels; the plug-in takes at most 2"), std::string::npos) << six.output;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Vst3Renderer, ValueTextsRenderAsTheirNumbersAndAMonoFileStaysMono)
+{
+    const std::pair<std::string, std::string> pairs[] = {
+        {"Trem Type=Harmonic", "Trem Type=1"},
+        {"HQ Mode=On", "HQ Mode=1"},
+        {"Note=1/4", "Note=6"},
+        {"Rate=4.00 Hz", "Rate=4"},
+    };
+    for (const auto& [text, number] : pairs)
+    {
+        SCOPED_TRACE(text);
+        const fs::path a = scratch("by-text.wav"), b = scratch("by-number.wav");
+        const CommandResult byText = runRenderer(toneFile(), a, {text, "Rate Mode=Hz"});
+        const CommandResult byNumber = runRenderer(toneFile(), b, {number, "Rate Mode=1"});
+        ASSERT_EQ(byText.status, 0) << byText.output;
+        ASSERT_EQ(byNumber.status, 0) << byNumber.output;
+        EXPECT_EQ(bytesOf(a), bytesOf(b)) << "the same value by its text and by its number";
+    }
+
+    const fs::path out = scratch("mono.wav");
+    const CommandResult mono = runRenderer(toneWithChannels(1), out, {});
+    ASSERT_EQ(mono.status, 0) << mono.output;
+    EXPECT_NE(mono.output.find("1 in / 1 out"), std::string::npos) << mono.output;
+    EXPECT_EQ(TWLWavFile::read(out).channels.size(), 1u);
+}
+
+TEST(Vst3Renderer, ListShowsTheProductParametersWithWhatEachTakes)
+{
+    const CommandResult list =
+        runCommand(quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " --list");
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), numParams) << list.output;
+    EXPECT_EQ(list.output.find("MIDI CC"), std::string::npos);
+    for (const auto& d : paramDescriptors)
+        EXPECT_NE(list.output.find(d.name), std::string::npos) << d.name;
+    EXPECT_NE(list.output.find("one of Standard, Harmonic, Deep Harmonic"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("a number from 0 % to 100 %"), std::string::npos) << list.output;
 }

@@ -1,16 +1,19 @@
 // The VST3 binary's parameters and state as a host reaches them: value texts
-// both ways, defaults against the product tables, and the state chunk saved,
-// restored into a new instance, and refused when it is not a state at all.
+// both ways (and the LV2's menu labels), defaults against the product tables,
+// and the state chunk saved, restored into a new instance, and refused when it
+// is not a state at all.
 
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 #include "product/TWLParamSpec.h"
 #include "tests/plugin/HostedPlugin.h"
+#include "tools/lv2host/TWLLv2Host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -68,25 +71,69 @@ TEST(Vst3Parameters, ValueTextValueRoundTripsAndDefaultsMatchTheProductTables)
         worstDefault = std::max(worstDefault, double(std::fabs(parameter.getDefaultValue() - expectedDefault)));
         EXPECT_NEAR(parameter.getDefaultValue(), expectedDefault, 1e-6);
 
-        // A text read back gives a value whose text is the same text, and a
-        // value from the text itself is a fixed point. Discrete parameters name
-        // their values ("On", "1/2 D"), and texts are read as numbers only: a host enters them by their
-        // real value, whose text must come back as the named text.
+        // A text read back gives the value it shows (on the parameter's
+        // grid), and reads the same again. A discrete value entered as its
+        // number reads as that value too, where the number is not itself one
+        // of the parameter's value texts (Note's "1").
+        const auto& names = paramDescriptors[i].valueNames;
         for (int k = 0; k <= 100; ++k)
         {
             const float v = float(k) / 100.0f;
             const juce::String text = parameter.getText(v, 1024);
-            const bool numeric = !parameter.isDiscrete() && text.containsAnyOf("0123456789");
-            const float real = convertFrom0to1(uint32_t(i), v);
-            const juce::String entered = numeric ? text.trimCharactersAtStart("(") : juce::String(std::lround(real));
-            const float back = parameter.getValueForText(entered);
-            EXPECT_EQ(parameter.getText(back, 1024), text) << "value " << v << ", entered \"" << entered << "\"";
-            EXPECT_EQ(parameter.getValueForText(entered), back);
+            const float back = parameter.getValueForText(text);
+            EXPECT_EQ(parameter.getText(back, 1024), text) << "value " << v;
+            EXPECT_EQ(parameter.getValueForText(parameter.getText(back, 1024)), back) << "value " << v;
+            if (parameter.isDiscrete())
+                EXPECT_EQ(back, convertTo0to1(uint32_t(i), std::trunc(convertFrom0to1(uint32_t(i), v) + 0.5f)))
+                    << "\"" << text << "\" reads as another value";
+            const juce::String number(std::lround(convertFrom0to1(uint32_t(i), v)));
+            const bool numberIsAName = std::any_of(names.begin(), names.end(),
+                                                   [&](const char* name) { return number == juce::String(name); });
+            if (parameter.isDiscrete() && !numberIsAName)
+                EXPECT_EQ(parameter.getText(parameter.getValueForText(number), 1024), text)
+                    << "value " << v << " entered as " << number;
             ++texts;
+        }
+        // Names as a user types them: other case, surrounding spaces.
+        for (const char* name : names)
+        {
+            const juce::String typed = " " + juce::String(name).toUpperCase() + " ";
+            if (!juce::CharacterFunctions::isDigit(name[0]))
+                EXPECT_EQ(parameter.getText(parameter.getValueForText(typed), 1024), juce::String(name)) << typed;
         }
     }
     std::printf("[figures] VST3: %d value -> text -> value round trips; largest default deviation %.3g\n", texts,
                 worstDefault);
+}
+
+// An LV2 host offers a discrete parameter's values as the labels of its
+// scale points: each is the plug-in's own text of that value, and the text
+// reads back as the value.
+TEST(Lv2Parameters, MenuLabelsAreTheValueTextsOfTheirValues)
+{
+    const TWLLv2Host lv2(TWL_LV2_BUNDLE, 48000.0, 64);
+    auto vst3 = loadVst3Instance();
+    int labels = 0;
+    for (int i = 0; i < numParams; ++i)
+    {
+        SCOPED_TRACE(paramDescriptors[i].name);
+        const TWLLv2Host::Parameter* declared = lv2.findParameter(paramDescriptors[i].name);
+        ASSERT_NE(declared, nullptr);
+        EXPECT_EQ(declared->scalePoints.empty(), paramDescriptors[i].valueNames.empty());
+        auto& parameter = productParameter(*vst3, i);
+        for (const auto& [label, value] : declared->scalePoints)
+        {
+            // Declared in the parameter's own range or normalised.
+            const bool real = declared->minimum == paramSpecs[size_t(i)].minValue &&
+                              declared->maximum == paramSpecs[size_t(i)].maxValue;
+            const float normalised = real ? convertTo0to1(uint32_t(i), value) : value;
+            EXPECT_EQ(parameter.getText(normalised, 1024), juce::String(label));
+            // The Turtle prints the values with six digits.
+            EXPECT_NEAR(parameter.getValueForText(juce::String(label)), normalised, 1e-6) << label;
+            ++labels;
+        }
+    }
+    std::printf("[figures] LV2: %d menu labels, each the text of its value and read back as it\n", labels);
 }
 
 // JUCE's host keeps the values it set until the plug-in reports its own

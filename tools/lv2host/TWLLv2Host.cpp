@@ -251,6 +251,8 @@ struct TWLLv2Host::Impl
         Node minimum{lilv_new_uri(world, LV2_CORE__minimum)};
         Node maximum{lilv_new_uri(world, LV2_CORE__maximum)};
         Node deflt{lilv_new_uri(world, LV2_CORE__default)};
+        Node scalePoint{lilv_new_uri(world, LV2_CORE__scalePoint)};
+        Node rdfValue{lilv_new_uri(world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value")};
 
         Nodes properties{lilv_plugin_get_value(plugin, writable.get())};
         if (!properties)
@@ -270,6 +272,19 @@ struct TWLLv2Host::Impl
             parameter.minimum = nodeAsFloat(minNode.get(), 0.0f);
             parameter.maximum = nodeAsFloat(maxNode.get(), 1.0f);
             parameter.defaultValue = nodeAsFloat(defNode.get(), parameter.minimum);
+            Nodes points{lilv_world_find_nodes(world, property, scalePoint.get(), nullptr)};
+            if (points)
+            {
+                LILV_FOREACH(nodes, p, points.get())
+                {
+                    const LilvNode* point = lilv_nodes_get(points.get(), p);
+                    Node pointLabel{lilv_world_get(world, point, label.get(), nullptr)};
+                    Node pointValue{lilv_world_get(world, point, rdfValue.get(), nullptr)};
+                    if (pointLabel && pointValue)
+                        parameter.scalePoints.emplace_back(lilv_node_as_string(pointLabel.get()),
+                                                           nodeAsFloat(pointValue.get(), 0.0f));
+                }
+            }
             parameterUrids.push_back(urids.map(parameter.uri.c_str()));
             parameters.push_back(std::move(parameter));
         }

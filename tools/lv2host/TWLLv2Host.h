@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A block-based LV2 host on lilv, for plug-ins that need what the common
@@ -23,6 +24,8 @@ public:
         float minimum = 0.0f;
         float maximum = 1.0f;
         float defaultValue = 0.0f;
+        // The named values a host offers in a menu: label and value.
+        std::vector<std::pair<std::string, float>> scalePoints;
     };
 
     struct Error : std::runtime_error

@@ -6,7 +6,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -19,7 +22,8 @@ namespace
 const char* const usage =
     "usage: twl_renderer PLUGIN.vst3 INPUT.wav OUTPUT.wav [--block N] [Name=value ...]\n"
     "       twl_renderer PLUGIN.vst3 --list\n"
-    "Values are read by the plug-in as its value texts are (Rate=4 is 4 Hz).\n";
+    "A value is one of the parameter's own value texts (Trem Type=Harmonic, HQ Mode=On)\n"
+    "or a number in its units (Rate=4 is 4 Hz); --list shows what each takes.\n";
 
 struct UsageError : std::runtime_error
 {
@@ -94,19 +98,134 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
     return instance;
 }
 
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name)
+// The plug-in's own parameters, without the host bypass and the MIDI
+// controller parameters that JUCE's VST3 wrapper adds for its MIDI mapping
+// ("MIDI CC 0|1", not automatable).
+std::vector<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& plugin)
 {
+    std::vector<juce::AudioProcessorParameter*> own;
     for (auto* parameter : plugin.getParameters())
+    {
+        const bool midiMapping = !parameter->isAutomatable() && parameter->getName(1024).startsWith("MIDI CC ");
+        if (!midiMapping && parameter != plugin.getBypassParameter())
+            own.push_back(parameter);
+    }
+    return own;
+}
+
+juce::String trimmedLower(const juce::String& text)
+{
+    return text.trim().toLowerCase();
+}
+
+// Levenshtein distance without regard to case: how far a mistyped name is.
+int distance(const juce::String& a, const juce::String& b)
+{
+    const juce::String x = a.toLowerCase(), y = b.toLowerCase();
+    std::vector<int> row(size_t(y.length()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (int i = 1; i <= x.length(); ++i)
+    {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= y.length(); ++j)
+        {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j) - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+juce::AudioProcessorParameter& findParameter(const std::vector<juce::AudioProcessorParameter*>& parameters,
+                                             const juce::String& name)
+{
+    for (auto* parameter : parameters)
         if (parameter->getName(1024) == name)
-            return parameter;
-    return nullptr;
+            return *parameter;
+    std::vector<std::pair<int, juce::String>> nearest;
+    for (auto* parameter : parameters)
+        nearest.emplace_back(distance(name, parameter->getName(1024)), parameter->getName(1024));
+    std::sort(nearest.begin(), nearest.end());
+    juce::StringArray closest;
+    for (size_t k = 0; k < std::min<size_t>(3, nearest.size()); ++k)
+        closest.add("\"" + nearest[k].second + "\"");
+    throw UsageError("the plug-in has no parameter named \"" + name.toStdString() + "\"; the closest names are " +
+                     closest.joinIntoString(", ").toStdString() + " (--list shows them all)");
+}
+
+// A discrete parameter names each of its values; any other takes numbers.
+std::vector<std::pair<juce::String, float>> namedValues(juce::AudioProcessorParameter& parameter)
+{
+    std::vector<std::pair<juce::String, float>> named;
+    const int steps = parameter.getNumSteps();
+    if (!parameter.isDiscrete() || steps < 2 || steps > 1024)
+        return named;
+    for (int k = 0; k < steps; ++k)
+    {
+        const float value = float(k) / float(steps - 1);
+        named.emplace_back(parameter.getText(value, 1024), value);
+    }
+    return named;
+}
+
+// What a parameter accepts, in words.
+juce::String accepted(juce::AudioProcessorParameter& parameter)
+{
+    const auto named = namedValues(parameter);
+    if (named.empty())
+        return "a number from " + parameter.getText(0.0f, 1024) + " to " + parameter.getText(1.0f, 1024);
+    juce::StringArray names;
+    for (const auto& [text, value] : named)
+        names.add(text);
+    return "one of " + names.joinIntoString(", ") + " (or its number, 0 to " + juce::String(int(named.size()) - 1) + ")";
+}
+
+// The unit the parameter shows after its numbers ("Hz", "%"), or none.
+juce::String unitOf(juce::AudioProcessorParameter& parameter)
+{
+    const juce::String text = parameter.getText(parameter.getDefaultValue(), 1024).trim();
+    return text.trimCharactersAtStart("+-0123456789.eE").trim();
+}
+
+// A number, alone or followed by the parameter's unit.
+bool isNumberText(juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    const std::string s = text.trim().toStdString();
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const double number = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(number))
+        return false;
+    const juce::String rest = juce::String(end).trim();
+    const juce::String unit = unitOf(parameter);
+    return rest.isEmpty() || (unit.isNotEmpty() && rest.equalsIgnoreCase(unit));
+}
+
+// The normalised value for a text the user gave: one of the parameter's own
+// value texts (as the plug-in reads it back) or a number. Anything else is
+// refused with what the parameter takes.
+float valueForSetting(juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    const float value = parameter.getValueForText(text);
+    const bool ownText = trimmedLower(parameter.getText(value, 1024)) == trimmedLower(text);
+    bool named = false;
+    for (const auto& [name, v] : namedValues(parameter))
+        named = named || trimmedLower(name) == trimmedLower(text);
+    if (ownText || named || isNumberText(parameter, text))
+        return value;
+    throw UsageError(parameter.getName(1024).toStdString() + " does not take \"" + text.toStdString() + "\": it takes " +
+                     accepted(parameter).toStdString());
 }
 
 void listParameters(juce::AudioPluginInstance& plugin)
 {
-    for (auto* parameter : plugin.getParameters())
-        std::printf("%-26s %s\n", parameter->getName(1024).toRawUTF8(),
-                    parameter->getCurrentValueAsText().toRawUTF8());
+    for (auto* parameter : ownParameters(plugin))
+        std::printf("%-24s %-14s %s\n", parameter->getName(1024).toRawUTF8(),
+                    parameter->getCurrentValueAsText().toRawUTF8(), accepted(*parameter).toRawUTF8());
 }
 
 juce::AudioBuffer<float> readInput(const juce::File& file, double& sampleRate)
@@ -163,20 +282,45 @@ int run(const Options& options)
     std::printf("plug-in: %s (%s)\n", plugin->getName().toRawUTF8(), bundle.getFullPathName().toRawUTF8());
 
     plugin->enableAllBuses();
+    // The file's channels as the plug-in's main buses if it has that layout
+    // (a mono file through the mono layout); a mono file otherwise feeds every
+    // input, and more channels than the plug-in takes are refused.
+    const int fileChannels = input.getNumChannels();
+    auto layout = plugin->getBusesLayout();
+    if (!layout.inputBuses.isEmpty() && !layout.outputBuses.isEmpty())
+    {
+        auto wanted = layout;
+        wanted.inputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(fileChannels);
+        wanted.outputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(fileChannels);
+        if (wanted != layout && plugin->checkBusesLayoutSupported(wanted))
+            plugin->setBusesLayout(wanted);
+    }
+    const int mainInputs = plugin->getMainBusNumInputChannels();
+    if (fileChannels > mainInputs)
+        throw std::runtime_error(inputFile.getFullPathName().toStdString() + " has " + std::to_string(fileChannels) +
+                                 " channels; the plug-in takes at most " + std::to_string(mainInputs));
+
+    // Every setting is checked before anything is rendered or written.
+    const auto parameters = ownParameters(*plugin);
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+    for (const auto& [name, text] : options.settings)
+    {
+        auto& parameter = findParameter(parameters, name);
+        values.emplace_back(&parameter, valueForSetting(parameter, text));
+    }
+
     plugin->setNonRealtime(true);
     plugin->prepareToPlay(sampleRate, options.block);
     const int numInputs = plugin->getTotalNumInputChannels();
     const int numOutputs = plugin->getTotalNumOutputChannels();
 
     // Set after preparing: the values reach the processor with the first block.
-    for (const auto& [name, text] : options.settings)
+    for (size_t k = 0; k < values.size(); ++k)
     {
-        auto* parameter = findParameter(*plugin, name);
-        if (parameter == nullptr)
-            throw UsageError("the plug-in has no parameter named \"" + name.toStdString() + "\"");
-        parameter->setValue(parameter->getValueForText(text));
-        std::printf("set %s = %s -> %s\n", name.toRawUTF8(), text.toRawUTF8(),
-                    parameter->getCurrentValueAsText().toRawUTF8());
+        auto& [parameter, value] = values[k];
+        parameter->setValue(value);
+        std::printf("set %s = %s -> %s\n", parameter->getName(1024).toRawUTF8(),
+                    options.settings[k].second.toRawUTF8(), parameter->getCurrentValueAsText().toRawUTF8());
     }
 
     const int frames = input.getNumSamples();

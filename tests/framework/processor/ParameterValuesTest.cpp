@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace
@@ -145,6 +146,38 @@ TEST(ParameterValues, ReadLeadingNumber)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_FLOAT_EQ(readLeadingNumber(text), expected) << text;
+}
+
+// The texts the parameters show read back as their values; any other text
+// (numbers included) is left to the leading-number rule.
+TEST(ParameterValues, ReadValueName)
+{
+    struct Case
+    {
+        int index;
+        const char* text;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        {TremType, "Harmonic", 1.0f},      {TremType, "  deep HARMONIC\t", 2.0f}, {TremType, "Harmonix", {}},
+        {HQMode, "On", 1.0f},              {HQMode, "off", 0.0f},                 {MasterOnOff, "ON ", 1.0f},
+        {Note, "1/2 D", 1.0f},             {Note, "1", 0.0f},                     {Note, "1/32", 15.0f},
+        {RateMultiplier, "2 x", 3.0f},     {RateMultiplier, "1/4 X", 0.0f},       {RateMultiplier, "2", {}},
+        {TempoSync, "synced", 1.0f},       {RateMode, "Hz", 1.0f},                {TubeNoiseGain, "Off", -96.0f},
+        {Depth, "50 %", {}},               {Depth, "On", {}},                     {TremType, "", {}},
+        {TremType, "Harmonic extra", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readValueName(uint32_t(c.index), c.text), c.expected) << c.index << " \"" << c.text << "\"";
+
+    // Every name of every parameter as it is shown.
+    for (uint32_t i = 0; i < uint32_t(numParams); ++i)
+        for (size_t k = 0; k < paramDescriptors[i].valueNames.size(); ++k)
+        {
+            const std::string unit = getUnitText(i, float(k));
+            const std::string shown = formatValueText(i, float(k)).first + (unit.empty() ? "" : " " + unit);
+            EXPECT_EQ(readValueName(i, shown), float(k)) << shown;
+        }
 }
 
 } // namespace
