@@ -152,6 +152,11 @@ QelLanguage::Language QelUserPrefs::LanguagePref::validate(const std::string& st
 
 QelUserPrefs::QelUserPrefs()
 {
+    // Another instance, in this process or another, may have changed the
+    // files since this process last read them: every construction starts
+    // from what the files hold now.
+    synchronizePrefs(makePrefsAppId(productNumber));
+    synchronizePrefs(makePrefsAppId(""));
     alwaysOpenAdvPane.init(PrefScope::product, Prefs::AlwaysOpenAdvPane, registry);
     darkMode.init(PrefScope::global, Prefs::DarkMode, registry);
     doubleClickKeyEntry.init(PrefScope::global, Prefs::DoubleClickKeyEntry, registry);

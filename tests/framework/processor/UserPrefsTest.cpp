@@ -206,6 +206,37 @@ TEST_F(UserPrefsStore, EntriesReportWhetherAnExactValueWasFound)
     EXPECT_EQ(file(global)["half"], 2.5);
 }
 
+// A host that runs plug-ins in separate processes: what another instance
+// set is seen by the next construction here, in both domains.
+TEST_F(UserPrefsStore, TheNextConstructionSeesEveryChangeOfAnotherProcess)
+{
+    {
+        Prefs first;
+        EXPECT_EQ(first.darkMode.value, Prefs::DarkModeValue(2));
+        EXPECT_EQ(first.alwaysOpenAdvPane.value, Prefs::Toggle(0));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        Prefs other;
+        other.darkMode.set(Prefs::DarkModeValue(0));
+        other.alwaysOpenAdvPane.set(Prefs::Toggle(1));
+        other.metering.set(Prefs::Toggle(0));
+        other.uiScale.set(140);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Prefs next;
+    EXPECT_EQ(next.darkMode.value, Prefs::DarkModeValue(0));
+    EXPECT_EQ(next.alwaysOpenAdvPane.value, Prefs::Toggle(1));
+    EXPECT_EQ(next.metering.value, Prefs::Toggle(0));
+    EXPECT_EQ(next.uiScale.value, 140);
+}
+
 TEST_F(UserPrefsStore, TwoProcessesWritingAtOnceLeaveAValidFileWithBothValues)
 {
     constexpr int rounds = 200;
