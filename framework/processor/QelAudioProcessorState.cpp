@@ -38,6 +38,13 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
     return document.getLastParseError().isEmpty() ? std::move(root) : nullptr;
 }
+
+// A parameter's value attribute: "_" and its index, in every format (the
+// LV2's host ids differ from the index texts).
+juce::String valueAttribute(int parameterIndex)
+{
+    return "_" + juce::String(parameterIndex);
+}
 } // namespace
 
 void QelAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
@@ -45,8 +52,7 @@ void QelAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
     juce::XmlElement root(stateTag);
     root.addChildElement(new juce::XmlElement(pluginState.getElement()));
     for (juce::AudioProcessorParameter* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
-            root.setAttribute("_" + withId->getParameterID(), double(withId->getValue()));
+        root.setAttribute(valueAttribute(parameter->getParameterIndex()), double(parameter->getValue()));
     copyXmlToBinary(root, destination);
 }
 
@@ -62,10 +68,12 @@ void QelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     for (juce::AudioProcessorParameter* parameter : getParameters())
     {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
-        if (withId == nullptr)
-            continue;
-        const juce::String name = "_" + withId->getParameterID();
+        const int index = parameter->getParameterIndex();
+        // States saved by the LV2 before its attributes were named by index
+        // hold "_p<index>" (its host id).
+        juce::String name = valueAttribute(index);
+        if (!root->hasAttribute(name))
+            name = "_p" + juce::String(index);
         // Every value is sent to the host and the listeners, also unchanged
         // ones; a disabled parameter keeps its value (the parameter refuses).
         const float v = root->hasAttribute(name) ? float(root->getStringAttribute(name).getDoubleValue())

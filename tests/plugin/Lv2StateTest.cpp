@@ -5,9 +5,11 @@
 // success for any text of that type (the plug-in's reader cannot report a
 // refusal), so a refusal shows as nothing changed.
 
+#include "product/TWLParamConversion.h"
+#include "product/TWLParamSpec.h"
 #include "tools/lv2host/TWLLv2Host.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -158,5 +160,45 @@ TEST(Lv2State, RefusesStatesThatAreNoStateWithoutChangingAnything)
         runBlock(*plugin);
         EXPECT_EQ(valuesOf(*plugin), values);
         EXPECT_TRUE(sameState(plugin->saveState(), good)) << "the saved state changed";
+    }
+}
+
+// The chunk names each value "_" and the parameter's index, as in every
+// format; states saved with the LV2's host ids ("_p7") still restore.
+TEST(Lv2State, ValuesAreNamedByIndexAndHostIdNamesStillRestore)
+{
+    auto plugin = loadLv2();
+    runBlock(*plugin);
+    const TWLLv2Host::State saved = plugin->saveState();
+    ASSERT_EQ(saved.size(), 1u);
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE(chunk.fromBase64Encoding(std::string(saved.front().value.begin(), saved.front().value.end() - 1)));
+    const std::unique_ptr<juce::XmlElement> root =
+        juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < numParams; ++i)
+    {
+        EXPECT_TRUE(root->hasAttribute("_" + juce::String(i))) << i;
+        EXPECT_FALSE(root->hasAttribute("_p" + juce::String(i))) << i;
+    }
+
+    const TWLLv2Host::Parameter* depth = plugin->findParameter("Depth");
+    ASSERT_NE(depth, nullptr);
+    const bool real = depth->minimum == paramSpecs[Depth].minValue && depth->maximum == paramSpecs[Depth].maxValue;
+    for (const char* name : {"_7", "_p7"})
+    {
+        SCOPED_TRACE(name);
+        juce::XmlElement edited(*root);
+        edited.removeAttribute("_" + juce::String(int(Depth)));
+        edited.setAttribute(name, 0.25);
+        juce::MemoryBlock binary;
+        juce::AudioProcessor::copyXmlToBinary(edited, binary);
+        auto restored = loadLv2();
+        ASSERT_EQ(restored->restoreState(stateWithText(saved, base64(binary.getData(), binary.getSize()))),
+                  uint32_t(LV2_STATE_SUCCESS));
+        runBlock(*restored);
+        const std::optional<float> reported = restored->reportedValue(*restored->findParameter("Depth"));
+        ASSERT_TRUE(reported.has_value());
+        EXPECT_FLOAT_EQ(*reported, real ? convertFrom0to1(Depth, 0.25f) : 0.25f);
     }
 }
