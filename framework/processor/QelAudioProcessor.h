@@ -255,7 +255,7 @@ private:
     // The default preset's value where it holds one, limited to the range;
     // else the product table's default.
     float defaultFromPreset(int32_t index) const;
-    void applyDefaultPresetDefaults();
+    void updateParameterDefaults();
     void setLastPresetRecorded(const juce::String& uuid);
 
     const TWLPublicDSP::EngineFactory engineFactory;

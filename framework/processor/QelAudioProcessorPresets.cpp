@@ -22,7 +22,7 @@ void QelAudioProcessor::initPresets(const PresetFileLocations& files)
     presetController->presetRecorded.connect(&QelAudioProcessor::setLastPresetRecorded, this);
     presetController->changeActionBegins.connect(&QelParameterManager::beginChangeAction, parameterManager.get());
     presetController->changeActionEnds.connect(&QelParameterManager::endChangeAction, parameterManager.get());
-    presetController->defaultPresetChanged.connect(&QelAudioProcessor::applyDefaultPresetDefaults, this);
+    presetController->defaultPresetChanged.connect(&QelAudioProcessor::updateParameterDefaults, this);
     presetController->initPresetFiles(files.user, files.factory);
 }
 
@@ -44,7 +44,7 @@ float QelAudioProcessor::defaultFromPreset(int32_t index) const
     return std::clamp(real, paramSpecs[size_t(index)].minValue, paramSpecs[size_t(index)].maxValue);
 }
 
-void QelAudioProcessor::applyDefaultPresetDefaults()
+void QelAudioProcessor::updateParameterDefaults()
 {
     for (int32_t i = 0; i < numParams; ++i)
         if (parameters[size_t(i)] != nullptr)
