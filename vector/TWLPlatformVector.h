@@ -236,6 +236,17 @@ void runningSum(const double* in, double scale, double* out, unsigned n);
 void windowSum(const float* in, float* out, unsigned n, unsigned window);
 void windowSum(const double* in, double* out, unsigned n, unsigned window);
 
+// out[i * outStride] = sum over j < filterLen of signal[(i + j) * signalStride]
+// * filter[j * filterStride], the products added in tap order to the first
+// one (filterLen 0 writes +0). Strides as in the copies above: a negative one
+// starts at the array's highest element, so signal holds n + filterLen - 1
+// values whatever its stride, and a filter stride of -1 from the last tap
+// convolves. out must not overlap signal or filter.
+void convolve(const float* signal, long signalStride, const float* filter, long filterStride, float* out,
+              long outStride, unsigned n, unsigned filterLen);
+void convolve(const double* signal, long signalStride, const double* filter, long filterStride, double* out,
+              long outStride, unsigned n, unsigned filterLen);
+
 // out[i] = table[k] + f (table[k+1] - table[k]) with k = trunc(p), f = p - k,
 // p = positions[i]. There is no table length: table[k + 1] must exist. A
 // position below 1 (NaN included) uses k = 0 and extrapolates the first

@@ -107,6 +107,23 @@ void windowSumT(const T* in, T* out, unsigned n, unsigned window)
 }
 
 template <typename T>
+void convolveT(const T* signal, long signalStride, const T* filter, long filterStride, T* out, long outStride,
+               unsigned n, unsigned filterLen)
+{
+    for (unsigned i = 0; i < n; ++i)
+    {
+        T s = 0;
+        if (filterLen != 0)
+        {
+            s = signal[long(i) * signalStride] * filter[0];
+            for (unsigned j = 1; j < filterLen; ++j)
+                s += signal[long(i + j) * signalStride] * filter[long(j) * filterStride];
+        }
+        out[long(i) * outStride] = s;
+    }
+}
+
+template <typename T>
 void linearInterpolateT(const T* table, const T* positions, T* out, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
@@ -531,6 +548,17 @@ void runningSum(const double* in, double scale, double* out, unsigned n) { runni
 
 void windowSum(const float* in, float* out, unsigned n, unsigned window) { windowSumT(in, out, n, window); }
 void windowSum(const double* in, double* out, unsigned n, unsigned window) { windowSumT(in, out, n, window); }
+
+void convolve(const float* signal, long signalStride, const float* filter, long filterStride, float* out,
+              long outStride, unsigned n, unsigned filterLen)
+{
+    convolveT(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+}
+void convolve(const double* signal, long signalStride, const double* filter, long filterStride, double* out,
+              long outStride, unsigned n, unsigned filterLen)
+{
+    convolveT(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+}
 
 void linearInterpolate(const float* table, const float* positions, float* out, unsigned n)
 {

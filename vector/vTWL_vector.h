@@ -376,7 +376,8 @@ void vTWL_vRealToComplex(const double* re, const double* im, TWLComplex<double>*
 // ---- Filters, window sums and gathers
 
 // out[i outStride] = sum over j < filterLen of signal[(i + j) signalStride]
-// filter[j filterStride]; filter stride -1 from the last tap convolves.
+// filter[j filterStride]; filter stride -1 from the last tap convolves. Every
+// stride may be negative, its pointer then at the array's highest element.
 void vTWL_vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out,
                 int outStride, unsigned int n, unsigned int filterLen);
 void vTWL_vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out,

@@ -219,6 +219,56 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
         }
 }
 
+// Small nonzero integers: every product is exact and nonzero, so any order of
+// summation gives the same bits (a sum that cancels is +0 in every order).
+// NaN around the signal and the filter shows a read outside them.
+TYPED_TEST(VectorApi, ConvAppliesEveryStride)
+{
+    using T = TypeParam;
+    {
+        // signal 0..19 read with stride 2, output stride 3: out[0], out[3] and
+        // out[6] are written, the elements between them kept.
+        std::vector<T> signal(20), out(9, kGuardValue<T>);
+        for (int i = 0; i < 20; ++i)
+            signal[i] = T(i);
+        const T filter[] = {1, 10};
+        vTWL_vConv(signal.data(), 2, filter, 1, out.data(), 3, 3, 2);
+        const T g = kGuardValue<T>;
+        const std::vector<T> expected = {20, g, g, 42, g, g, 64, g, g};
+        EXPECT_TRUE(arraysMatch(expected.data(), out.data(), 9));
+    }
+    struct Strides
+    {
+        int signal, filter, out;
+    };
+    const Strides table[] = {{1, 1, 1},  {1, -1, 1}, {2, 1, 3},   {3, 2, 1},   {-1, 1, 1},
+                             {1, 1, -1}, {-2, -1, 2}, {1, 3, -3}, {2, -2, -1}, {-3, 1, 2}};
+    for (Strides s : table)
+        for (unsigned n : {0u, 1u, 3u, 9u, 33u})
+            for (unsigned len : {0u, 1u, 2u, 5u})
+            {
+                SCOPED_TRACE(testing::Message() << "strides " << s.signal << " " << s.filter << " " << s.out
+                                                << " n " << n << " len " << len);
+                const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
+                Strided<T> signal(sigCount, s.signal, kNaN<T>), filter(len, s.filter, kNaN<T>),
+                    out(n, s.out, kGuardValue<T>);
+                for (unsigned i = 0; i < sigCount; ++i)
+                    signal.at(i) = T(int(i % 5) + 1) * (i % 2 ? T(-1) : T(1));
+                for (unsigned j = 0; j < len; ++j)
+                    filter.at(j) = T(int(j) * 2 - 3);
+                std::vector<T> expected = out.data;
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    T sum = 0;
+                    for (unsigned j = 0; j < len; ++j)
+                        sum += signal.at(i + j) * filter.at(j);
+                    expected[&out.at(i) - out.data.data()] = sum;
+                }
+                vTWL_vConv(signal.start(), s.signal, filter.start(), s.filter, out.start(), s.out, n, len);
+                EXPECT_TRUE(arraysMatch(expected.data(), out.data.data(), unsigned(out.data.size())));
+            }
+}
+
 // Reference search: the first extreme in index order, or the last one.
 template <typename T, typename Key, typename Better>
 int referenceIndex(const std::vector<T>& v, bool last, Key key, Better better)
