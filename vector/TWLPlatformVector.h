@@ -98,10 +98,10 @@ void convert(const int* in, long inStride, double* out, long outStride, unsigned
 void convert(const double* in, float* out, unsigned n);
 void convert(const float* in, double* out, unsigned n);
 
-// To integers, truncating toward zero (truncate) or to the nearest integer
-// under the thread's rounding mode, ties to even by default (round). A value
-// outside the integer range (NaN too) gives the lowest int; the 16-bit forms
-// saturate to -32768 .. 32767.
+// To integers, truncating toward zero (truncate) or to the nearest integer,
+// ties to even, whatever the thread's rounding mode (round). A value whose
+// result lies outside the integer range (NaN too) gives the lowest int; the
+// 16-bit forms saturate to -32768 .. 32767.
 void truncate(const float* in, long inStride, int* out, long outStride, unsigned n);
 void truncate(const double* in, long inStride, int* out, long outStride, unsigned n);
 void round(const float* in, int* out, unsigned n);
@@ -181,8 +181,8 @@ void inverseSqrt(const float* in, float* out, unsigned n);
 void inverseSqrt(const double* in, double* out, unsigned n);
 void floor(const float* in, float* out, unsigned n);
 void floor(const double* in, double* out, unsigned n);
-// Nearest integer as a floating-point value, ties to even (the default
-// rounding mode).
+// Nearest integer as a floating-point value, ties to even, whatever the
+// thread's rounding mode; -0.5 .. -0 give -0.
 void nearestInteger(const float* in, float* out, unsigned n);
 void nearestInteger(const double* in, double* out, unsigned n);
 // out[i] = |magnitude[i]| with the sign bit of sign[i].

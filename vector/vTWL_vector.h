@@ -79,7 +79,8 @@ void vTWL_vCopy(const int* in, int inStride, double* out, int outStride, unsigne
 // 16-bit integers exactly, without scaling.
 void vTWL_vCopy(const short* in, float* out, unsigned int n);
 void vTWL_vCopy(const short* in, double* out, unsigned int n);
-// To integers: mode 0 truncates toward zero, any other mode rounds to nearest.
+// To integers: mode 0 truncates toward zero, any other mode rounds to nearest
+// (ties to even) whatever the thread's rounding mode.
 void vTWL_vCopy(const float* in, int* out, unsigned int n, vTWL_RoundingMode mode);
 void vTWL_vCopy(const double* in, int* out, unsigned int n, vTWL_RoundingMode mode);
 void vTWL_vCopy(const float* in, short* out, unsigned int n, vTWL_RoundingMode mode);
@@ -275,6 +276,7 @@ void vTWL_vPow(const float* base, const float* exponent, float* out, unsigned in
 void vTWL_vPow(const double* base, const double* exponent, double* out, unsigned int n);
 void vTWL_vFloor(const float* in, float* out, unsigned int n);
 void vTWL_vFloor(const double* in, double* out, unsigned int n);
+// Nearest integer, ties to even, whatever the thread's rounding mode.
 void vTWL_vRound(const float* in, float* out, unsigned int n);
 void vTWL_vRound(const double* in, double* out, unsigned int n);
 void vTWL_vCopySign(const float* magnitude, const float* sign, float* out, unsigned int n);
