@@ -98,10 +98,10 @@ void convert(const int* in, long inStride, double* out, long outStride, unsigned
 void convert(const double* in, float* out, unsigned n);
 void convert(const float* in, double* out, unsigned n);
 
-// To integers, truncating toward zero (truncate) or to the nearest integer
-// under the thread's rounding mode, ties to even by default (round). A value
-// outside the integer range (NaN too) gives the lowest int; the 16-bit forms
-// saturate to -32768 .. 32767.
+// To integers, truncating toward zero (truncate) or to the nearest integer,
+// ties to even, whatever the thread's rounding mode (round). A value whose
+// result lies outside the integer range (NaN too) gives the lowest int; the
+// 16-bit forms saturate to -32768 .. 32767.
 void truncate(const float* in, long inStride, int* out, long outStride, unsigned n);
 void truncate(const double* in, long inStride, int* out, long outStride, unsigned n);
 void round(const float* in, int* out, unsigned n);
@@ -181,8 +181,8 @@ void inverseSqrt(const float* in, float* out, unsigned n);
 void inverseSqrt(const double* in, double* out, unsigned n);
 void floor(const float* in, float* out, unsigned n);
 void floor(const double* in, double* out, unsigned n);
-// Nearest integer as a floating-point value, ties to even (the default
-// rounding mode).
+// Nearest integer as a floating-point value, ties to even, whatever the
+// thread's rounding mode; -0.5 .. -0 give -0.
 void nearestInteger(const float* in, float* out, unsigned n);
 void nearestInteger(const double* in, double* out, unsigned n);
 // out[i] = |magnitude[i]| with the sign bit of sign[i].
@@ -235,6 +235,17 @@ void runningSum(const double* in, double scale, double* out, unsigned n);
 // n + window - 1 values. Each sum is formed afresh (no running update).
 void windowSum(const float* in, float* out, unsigned n, unsigned window);
 void windowSum(const double* in, double* out, unsigned n, unsigned window);
+
+// out[i * outStride] = sum over j < filterLen of signal[(i + j) * signalStride]
+// * filter[j * filterStride], the products added in tap order to the first
+// one (filterLen 0 writes +0). Strides as in the copies above: a negative one
+// starts at the array's highest element, so signal holds n + filterLen - 1
+// values whatever its stride, and a filter stride of -1 from the last tap
+// convolves. out must not overlap signal or filter.
+void convolve(const float* signal, long signalStride, const float* filter, long filterStride, float* out,
+              long outStride, unsigned n, unsigned filterLen);
+void convolve(const double* signal, long signalStride, const double* filter, long filterStride, double* out,
+              long outStride, unsigned n, unsigned filterLen);
 
 // out[i] = table[k] + f (table[k+1] - table[k]) with k = trunc(p), f = p - k,
 // p = positions[i]. There is no table length: table[k + 1] must exist. A

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <emmintrin.h> // SSE2 conversions: defined results out of the int range; packed float <-> double
@@ -33,8 +34,35 @@ void binary(const T* a, const T* b, T* out, unsigned n, F f)
 // (a C++ cast would be undefined behaviour there).
 int truncated(float x) { return _mm_cvttss_si32(_mm_set_ss(x)); }
 int truncated(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
-int rounded(float x) { return _mm_cvtss_si32(_mm_set_ss(x)); }
-int rounded(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
+
+// The nearest integer, ties to even, whatever rounding mode the thread's
+// MXCSR holds (a host may leave a directed mode there). Only steps that do not
+// round take part: truncation, the fraction x - trunc(x) (exact), comparisons,
+// t +- 1 (exact below 2^23 or 2^52) and the sign copy that gives -0.3 and -0.5
+// the -0 of the default mode. From 2^23 (float) or 2^52 (double) on, every
+// value is an integer already; NaN and infinities pass through.
+template <typename T>
+T nearestEven(T x)
+{
+    constexpr T integral = T(1) / std::numeric_limits<T>::epsilon();
+    if (!(std::fabs(x) < integral))
+        return x;
+    const int64_t whole = static_cast<int64_t>(x);
+    const T t = T(whole);
+    const T r = x - t;
+    const bool odd = (whole & 1) != 0;
+    T n = t;
+    if (r > T(0.5) || (r == T(0.5) && odd))
+        n = t + T(1);
+    else if (r < T(-0.5) || (r == T(-0.5) && odd))
+        n = t - T(1);
+    return std::copysign(n, x);
+}
+
+// Outside the int range (a tie that rounds out of it included) and for NaN,
+// INT_MIN, as the rounding conversion gives.
+int rounded(float x) { return truncated(nearestEven(x)); }
+int rounded(double x) { return truncated(nearestEven(x)); }
 
 template <typename T, typename Convert>
 short toShort(T x, Convert convert)
@@ -103,6 +131,23 @@ void windowSumT(const T* in, T* out, unsigned n, unsigned window)
         for (unsigned j = 0; j < window; ++j)
             s += in[i + j];
         out[i] = s;
+    }
+}
+
+template <typename T>
+void convolveT(const T* signal, long signalStride, const T* filter, long filterStride, T* out, long outStride,
+               unsigned n, unsigned filterLen)
+{
+    for (unsigned i = 0; i < n; ++i)
+    {
+        T s = 0;
+        if (filterLen != 0)
+        {
+            s = signal[long(i) * signalStride] * filter[0];
+            for (unsigned j = 1; j < filterLen; ++j)
+                s += signal[long(i + j) * signalStride] * filter[long(j) * filterStride];
+        }
+        out[long(i) * outStride] = s;
     }
 }
 
@@ -404,11 +449,11 @@ void floor(const float* in, float* out, unsigned n) { unary(in, out, n, [](float
 void floor(const double* in, double* out, unsigned n) { unary(in, out, n, [](double x) { return std::floor(x); }); }
 void nearestInteger(const float* in, float* out, unsigned n)
 {
-    unary(in, out, n, [](float x) { return std::nearbyint(x); });
+    unary(in, out, n, [](float x) { return nearestEven(x); });
 }
 void nearestInteger(const double* in, double* out, unsigned n)
 {
-    unary(in, out, n, [](double x) { return std::nearbyint(x); });
+    unary(in, out, n, [](double x) { return nearestEven(x); });
 }
 void copySign(const float* magnitude, const float* sign, float* out, unsigned n)
 {
@@ -531,6 +576,17 @@ void runningSum(const double* in, double scale, double* out, unsigned n) { runni
 
 void windowSum(const float* in, float* out, unsigned n, unsigned window) { windowSumT(in, out, n, window); }
 void windowSum(const double* in, double* out, unsigned n, unsigned window) { windowSumT(in, out, n, window); }
+
+void convolve(const float* signal, long signalStride, const float* filter, long filterStride, float* out,
+              long outStride, unsigned n, unsigned filterLen)
+{
+    convolveT(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+}
+void convolve(const double* signal, long signalStride, const double* filter, long filterStride, double* out,
+              long outStride, unsigned n, unsigned filterLen)
+{
+    convolveT(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+}
 
 void linearInterpolate(const float* table, const float* positions, float* out, unsigned n)
 {

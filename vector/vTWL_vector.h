@@ -79,7 +79,8 @@ void vTWL_vCopy(const int* in, int inStride, double* out, int outStride, unsigne
 // 16-bit integers exactly, without scaling.
 void vTWL_vCopy(const short* in, float* out, unsigned int n);
 void vTWL_vCopy(const short* in, double* out, unsigned int n);
-// To integers: mode 0 truncates toward zero, any other mode rounds to nearest.
+// To integers: mode 0 truncates toward zero, any other mode rounds to nearest
+// (ties to even) whatever the thread's rounding mode.
 void vTWL_vCopy(const float* in, int* out, unsigned int n, vTWL_RoundingMode mode);
 void vTWL_vCopy(const double* in, int* out, unsigned int n, vTWL_RoundingMode mode);
 void vTWL_vCopy(const float* in, short* out, unsigned int n, vTWL_RoundingMode mode);
@@ -275,6 +276,7 @@ void vTWL_vPow(const float* base, const float* exponent, float* out, unsigned in
 void vTWL_vPow(const double* base, const double* exponent, double* out, unsigned int n);
 void vTWL_vFloor(const float* in, float* out, unsigned int n);
 void vTWL_vFloor(const double* in, double* out, unsigned int n);
+// Nearest integer, ties to even, whatever the thread's rounding mode.
 void vTWL_vRound(const float* in, float* out, unsigned int n);
 void vTWL_vRound(const double* in, double* out, unsigned int n);
 void vTWL_vCopySign(const float* magnitude, const float* sign, float* out, unsigned int n);
@@ -376,7 +378,8 @@ void vTWL_vRealToComplex(const double* re, const double* im, TWLComplex<double>*
 // ---- Filters, window sums and gathers
 
 // out[i outStride] = sum over j < filterLen of signal[(i + j) signalStride]
-// filter[j filterStride]; filter stride -1 from the last tap convolves.
+// filter[j filterStride]; filter stride -1 from the last tap convolves. Every
+// stride may be negative, its pointer then at the array's highest element.
 void vTWL_vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out,
                 int outStride, unsigned int n, unsigned int filterLen);
 void vTWL_vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out,

@@ -338,16 +338,24 @@ void vTWL_vRealToComplex(const double* re, const double* im, TWLComplex<double>*
 
 // ---- Filters, window sums and gathers
 
-// The kernel's convolution has the platform routine's rule, strides included.
+// The kernel reads the signal and writes the output contiguously (it applies
+// only the filter stride), so it serves unit signal and output strides; any
+// other pair takes the platform layer's strided loop.
 void vTWL_vConv(const float* signal, int signalStride, const float* filter, int filterStride, float* out,
                 int outStride, unsigned int n, unsigned int filterLen)
 {
-    vTWL_simd->vConv(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+    if (signalStride == 1 && outStride == 1)
+        vTWL_simd->vConv(signal, 1, filter, filterStride, out, 1, n, filterLen);
+    else
+        PV::convolve(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
 }
 void vTWL_vConv(const double* signal, int signalStride, const double* filter, int filterStride, double* out,
                 int outStride, unsigned int n, unsigned int filterLen)
 {
-    vTWL_simd->vConv(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
+    if (signalStride == 1 && outStride == 1)
+        vTWL_simd->vConv(signal, 1, filter, filterStride, out, 1, n, filterLen);
+    else
+        PV::convolve(signal, signalStride, filter, filterStride, out, outStride, n, filterLen);
 }
 void vTWL_vDownsample(const float* in, int factor, const float* filter, unsigned int filterLen, float* out,
                       unsigned int n)

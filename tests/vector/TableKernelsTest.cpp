@@ -81,6 +81,10 @@ struct Ref
         {
             const T lo = max(q, T(0)), c = min(lo, hi);
             const T excess = mulAdd(q - min(q, hi), highSlope, (q - lo) * lowSlope);
+            // At the last entry the rule is t[len - 1] + excess rounded once
+            // (-0 kept); an infinite or NaN last entry gives NaN there.
+            if (c == hi)
+                return std::isfinite(t[last]) ? t[last] + excess : std::numeric_limits<T>::quiet_NaN();
             const T tc = std::trunc(c);
             const int i = std::min(toIndex(tc), last), i1 = std::min(i + 1, last);
             return mulAdd(c - tc, t[i1] - t[i], t[i] + excess);
@@ -173,22 +177,27 @@ std::vector<T> positions(size_t count, unsigned len, Kernel k, uint32_t seed)
     return v;
 }
 
-// Tables: random entries; signed zeros at the ends; an infinite last entry.
+// Tables: random entries; signed zeros at the ends; an infinite last entry;
+// a falling table ending at -0 (both slopes negative, so the extrapolation
+// term at len - 1 is -0 too).
 template <typename T>
 std::vector<std::vector<T>> tables(unsigned len)
 {
     std::mt19937 rng(len);
     std::uniform_real_distribution<T> uniform(T(-4), T(4));
-    std::vector<T> random(len);
+    std::vector<T> random(len), falling(len);
     for (auto& x : random)
         x = uniform(rng);
+    for (unsigned i = 0; i < len; ++i)
+        falling[i] = T(len - 1 - i) * T(0.75);
+    falling.back() = T(-0.0);
     std::vector<T> zeros = random, infinite = random;
     zeros.front() = T(-0.0);
     zeros.back() = T(-0.0);
     if (len > 2)
         zeros[1] = T(0);
     infinite.back() = std::numeric_limits<T>::infinity();
-    return {random, zeros, infinite};
+    return {random, zeros, infinite, falling};
 }
 
 class TableKernels : public ::testing::TestWithParam<VariantUnderTest>
@@ -301,6 +310,7 @@ TEST_P(TableKernels, PublishedValues)
         {"hi + 1 extrapolates the last slope", Kernel::TabiExtrp, t, hi + 1, 2 * 8 - 2},
         {"inside equals vTabi", Kernel::TabiExtrp, t, 2.5, 3},
         {"NaN gives NaN", Kernel::TabiExtrp, t, std::nan(""), std::nan("")},
+        {"hi with a -0 last entry and a -0 excess gives -0", Kernel::TabiExtrp, {2, 1, 0.5, -0.0}, 3, -0.0},
         {"one-entry table extrapolates flat", Kernel::TabiExtrp, {6}, -2, 6},
         {"integer position returns its entry", Kernel::InterpQuad, t, 3, 2},
         {"position 0 returns the first entry", Kernel::InterpQuad, t, 0, 3},

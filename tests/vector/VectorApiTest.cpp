@@ -1,13 +1,17 @@
 // The exported vector functions: each platform-bound or own-loop function bit
 // for bit against a scalar reference of its rule (counts around the block
 // widths, misaligned starts, guard elements, special values), strides of both
-// signs, index results, argument-order traps, the edge cases of the API, and
-// each kernel-bound function against the kernel it names under every variant.
+// signs, index results, argument-order traps, nearest rounding under every
+// rounding mode, the edge cases of the API, and each kernel-bound function
+// against the kernel it names under every variant.
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +223,56 @@ TYPED_TEST(VectorApi, StridedFormsFollowEachStrideWithEitherSign)
         }
 }
 
+// Small nonzero integers: every product is exact and nonzero, so any order of
+// summation gives the same bits (a sum that cancels is +0 in every order).
+// NaN around the signal and the filter shows a read outside them.
+TYPED_TEST(VectorApi, ConvAppliesEveryStride)
+{
+    using T = TypeParam;
+    {
+        // signal 0..19 read with stride 2, output stride 3: out[0], out[3] and
+        // out[6] are written, the elements between them kept.
+        std::vector<T> signal(20), out(9, kGuardValue<T>);
+        for (int i = 0; i < 20; ++i)
+            signal[i] = T(i);
+        const T filter[] = {1, 10};
+        vTWL_vConv(signal.data(), 2, filter, 1, out.data(), 3, 3, 2);
+        const T g = kGuardValue<T>;
+        const std::vector<T> expected = {20, g, g, 42, g, g, 64, g, g};
+        EXPECT_TRUE(arraysMatch(expected.data(), out.data(), 9));
+    }
+    struct Strides
+    {
+        int signal, filter, out;
+    };
+    const Strides table[] = {{1, 1, 1},  {1, -1, 1}, {2, 1, 3},   {3, 2, 1},   {-1, 1, 1},
+                             {1, 1, -1}, {-2, -1, 2}, {1, 3, -3}, {2, -2, -1}, {-3, 1, 2}};
+    for (Strides s : table)
+        for (unsigned n : {0u, 1u, 3u, 9u, 33u})
+            for (unsigned len : {0u, 1u, 2u, 5u})
+            {
+                SCOPED_TRACE(testing::Message() << "strides " << s.signal << " " << s.filter << " " << s.out
+                                                << " n " << n << " len " << len);
+                const unsigned sigCount = n + len > 0 ? n + len - 1 : 0;
+                Strided<T> signal(sigCount, s.signal, kNaN<T>), filter(len, s.filter, kNaN<T>),
+                    out(n, s.out, kGuardValue<T>);
+                for (unsigned i = 0; i < sigCount; ++i)
+                    signal.at(i) = T(int(i % 5) + 1) * (i % 2 ? T(-1) : T(1));
+                for (unsigned j = 0; j < len; ++j)
+                    filter.at(j) = T(int(j) * 2 - 3);
+                std::vector<T> expected = out.data;
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    T sum = 0;
+                    for (unsigned j = 0; j < len; ++j)
+                        sum += signal.at(i + j) * filter.at(j);
+                    expected[&out.at(i) - out.data.data()] = sum;
+                }
+                vTWL_vConv(signal.start(), s.signal, filter.start(), s.filter, out.start(), s.out, n, len);
+                EXPECT_TRUE(arraysMatch(expected.data(), out.data.data(), unsigned(out.data.size())));
+            }
+}
+
 // Reference search: the first extreme in index order, or the last one.
 template <typename T, typename Key, typename Better>
 int referenceIndex(const std::vector<T>& v, bool last, Key key, Better better)
@@ -382,6 +436,76 @@ TYPED_TEST(VectorApi, ConversionsCopiesAndFills)
     EXPECT_EQ(buf, (std::vector<T>{T(5), T(4), T(3), T(2), T(1)}));
     vTWL_vMove(buf.data(), buf.data() + 1, 4);
     EXPECT_EQ(buf, (std::vector<T>{T(5), T(5), T(4), T(3), T(2)}));
+}
+
+// Sets MXCSR's rounding field for one scope and restores the whole register.
+class MxcsrRounding
+{
+public:
+    explicit MxcsrRounding(unsigned mode) : saved(_mm_getcsr()) { _mm_setcsr((saved & ~0x6000u) | mode); }
+    ~MxcsrRounding() { _mm_setcsr(saved); }
+    MxcsrRounding(const MxcsrRounding&) = delete;
+    MxcsrRounding& operator=(const MxcsrRounding&) = delete;
+
+private:
+    unsigned saved;
+};
+
+// Round to nearest means nearest under any rounding mode a host may leave in
+// MXCSR; ties go to even, as in the default mode. Composite inputs are chosen
+// so that their other steps are exact in every mode.
+TYPED_TEST(VectorApi, NearestRoundingIgnoresTheRoundingMode)
+{
+    using T = TypeParam;
+    const T below2p23 = T(8388607.5); // a tie just below 2^23: the even neighbour is 2^23
+    const std::vector<T> in = {T(-1.7),  T(1.7),  T(2.5), T(-2.5), T(0.5), T(-0.5), T(1.5),
+                               T(-0.3),  std::nextafter(T(0.5), T(0)), below2p23, T(8388609), kNaN<T>, kInf<T>};
+    const std::vector<T> rounded = {T(-2), T(2),  T(2), T(-2),       T(0),         T(-0.0), T(2),
+                                    T(-0.0), T(0), T(8388608), T(8388609), kNaN<T>, kInf<T>};
+    const std::vector<T> toInt = {T(-1.7), T(1.7), T(2.5), T(-2.5), T(0.5), T(-0.5), T(1.5), T(-0.3), below2p23,
+                                  T(1e10), kNaN<T>};
+    const std::vector<int> ints = {-2, 2, 2, -2, 0, 0, 2, 0, 8388608, INT32_MIN, INT32_MIN};
+    const std::vector<T> toShort = {T(-1.7), T(2.5), T(-2.5), T(-0.5), T(32766.5), T(40000.4), T(-32768.5)};
+    const std::vector<short> shorts = {-2, 2, -2, 0, 32766, 32767, -32768};
+    const std::vector<T> wrapIn = {T(3.25), T(-3.25)}, mirrorIn = {T(1.5), T(-1.5)},
+                         phases = {T(0.375), T(0.875), T(-0.125)}, biasedPhases = {T(0.375), T(0.125)},
+                         ones = {T(1), T(1)};
+    const struct
+    {
+        unsigned mode;
+        const char* name;
+    } modes[] = {{_MM_ROUND_NEAREST, "nearest"},
+                 {_MM_ROUND_DOWN, "down"},
+                 {_MM_ROUND_UP, "up"},
+                 {_MM_ROUND_TOWARD_ZERO, "toward zero"}};
+    for (const auto& m : modes)
+    {
+        SCOPED_TRACE(m.name);
+        std::vector<T> r(in.size()), wrapped(2), mirrored(2), square(3), biased(2);
+        std::vector<int> i(toInt.size());
+        std::vector<int> iOther(toInt.size());
+        std::vector<short> s(toShort.size());
+        {
+            const MxcsrRounding rounding(m.mode);
+            vTWL_vRound(in.data(), r.data(), unsigned(in.size()));
+            vTWL_vCopy(toInt.data(), i.data(), unsigned(toInt.size()), vTWL_RoundToNearest);
+            vTWL_vCopy(toInt.data(), iOther.data(), unsigned(toInt.size()), vTWL_RoundingMode(3));
+            vTWL_vCopy(toShort.data(), s.data(), unsigned(toShort.size()), vTWL_RoundToNearest);
+            vTWL_vClipWrapII(wrapIn.data(), wrapped.data(), 2);
+            vTWL_vClipMirror(mirrorIn.data(), mirrored.data(), 2);
+            vTWL_vSquareNorm(const_cast<T*>(phases.data()), square.data(), 3);
+            vTWL_vSquareNormBiased(const_cast<T*>(biasedPhases.data()), biased.data(), const_cast<T*>(ones.data()),
+                                   2);
+        }
+        EXPECT_TRUE(arraysMatch(rounded.data(), r.data(), unsigned(in.size()))) << "vRound";
+        EXPECT_EQ(i, ints) << "to int";
+        EXPECT_EQ(iOther, ints) << "to int, any mode other than 0";
+        EXPECT_EQ(s, shorts) << "to short";
+        EXPECT_EQ(wrapped, (std::vector<T>{T(-0.75), T(0.75)})) << "vClipWrapII";
+        EXPECT_EQ(mirrored, (std::vector<T>{T(0.5), T(-0.5)})) << "vClipMirror";
+        EXPECT_EQ(square, (std::vector<T>{T(1), T(0), T(0)})) << "vSquareNorm";
+        EXPECT_EQ(biased, (std::vector<T>{T(1), T(0)})) << "vSquareNormBiased";
+    }
 }
 
 TEST(VectorApiConversion, PrecisionChangesRoundToFloatAndWidenExactly)

@@ -125,7 +125,8 @@ inline T tabiTail(const Lookup<L>& k, T xk)
 }
 
 // One block of vTabiExtrp: every lane ((q - max(q, 0)) lowSlope +
-// (q - min(q, hi)) highSlope) + t[i] + (t[i+1] - t[i]) f.
+// (q - min(q, hi)) highSlope) + t[i] + (t[i+1] - t[i]) f, except that a lane
+// at hi gives t[len - 1] + excess rounded once.
 template <class L, int K, bool Aligned, typename T = typename L::T>
 inline void tabiExtrpBlock(const Lookup<L>& k, const T* x, T* out)
 {
@@ -133,6 +134,7 @@ inline void tabiExtrpBlock(const Lookup<L>& k, const T* x, T* out)
     using V = typename L::V;
     constexpr int N = static_cast<int>(L::N);
     const V hiV = L::set1(k.hi);
+    const V minusZero = L::set1(T(-0.0));
 #pragma GCC unroll 4
     for (int v = 0; v < K; ++v)
     {
@@ -141,7 +143,13 @@ inline void tabiExtrpBlock(const Lookup<L>& k, const T* x, T* out)
         const V c = L::min(lo, hiV);
         const V excess = O::mulAdd(O::sub(q, L::min(q, hiV)), k.highSlope.v, O::mul(O::sub(q, lo), k.lowSlope.v));
         const auto e = k.entries(c);
-        const V r = O::mulAdd(O::sub(c, e.tc), O::sub(e.up, e.lo), O::add(e.lo, excess));
+        // A lane at hi has f = +0 and the step t[len-1] - t[len-1] = +0: their
+        // product would turn a -0 sum into +0. There f is -0, whose product
+        // adds nothing to any sum. An infinite last entry still makes the
+        // step, and so the lane, NaN (the remainder extrapolates to an
+        // infinity there).
+        const V f = L::select(L::cmpEq(c, hiV), minusZero, O::sub(c, e.tc));
+        const V r = O::mulAdd(f, O::sub(e.up, e.lo), O::add(e.lo, excess));
         storeAs<Aligned, L>(out + v * N, r);
     }
 }
