@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -33,6 +35,25 @@ struct Factory
     std::atomic<bool> failHostRate{false};
     std::atomic<int> buildDelayMs{0}; // a slow build
     std::atomic<std::thread::id> lastBuilder{};
+    // While held, a build waits until the test releases it: a build that is
+    // still running, whatever the machine's load.
+    std::mutex gate;
+    std::condition_variable gateOpened;
+    bool held = false;
+
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            held = false;
+        }
+        gateOpened.notify_all();
+    }
     float gain = 1.0f;
     unsigned delay = 0; // host samples
 
@@ -40,6 +61,10 @@ struct Factory
     {
         return [this](const TWLAbstractDSP::HostConfig& config, unsigned factor) -> std::shared_ptr<TWLAbstractDSP> {
             lastBuilder = std::this_thread::get_id();
+            {
+                std::unique_lock<std::mutex> lock(gate);
+                gateOpened.wait(lock, [this] { return !held; });
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(buildDelayMs.load()));
             if ((factor == 0 ? failHostRate : failOversampled).load())
                 throw std::bad_alloc();
@@ -444,13 +469,14 @@ TEST(PublicDSPSwap, ScriptedSwapsFadeExchangeAndFreeOnTheWorkThread)
     listener.events.clear();
     dsp.setParameter(HQMode, false, 1.0f); // same as requested: nothing prepared, nothing happens
     EXPECT_FALSE(dsp.swapPending.load());
-    factory.buildDelayMs = 300;
+    factory.hold();
     dsp.setParameter(HQMode, false, 0.0f);
     EXPECT_TRUE(dsp.swapPending.load());
     rig.run(4800, sine);
     EXPECT_FALSE(dsp.upcomingReady.load()) << "still building";
     EXPECT_EQ(peakOf(rig.output, rig.output.size() - 2400, rig.output.size()), 0.0f);
     EXPECT_TRUE(listener.events.empty());
+    factory.release();
     dsp.workThread.waitUntilIdle();
     EXPECT_TRUE(dsp.upcomingReady.load());
     EXPECT_EQ(listener.reported(), 0) << "the upcoming latency once the engine is ready";

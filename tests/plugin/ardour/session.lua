@@ -112,7 +112,15 @@ if mode == "make" then
 	track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 	Session:maybe_enable_record (false)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-	sleep (seconds)
+	-- Rolls until the playhead has passed the take's length: the Dummy
+	-- backend falls behind the clock on a busy machine, so a wall-clock
+	-- wait could record less (at most a minute, then the test fails).
+	local wanted = seconds * Session:nominal_sample_rate ()
+	for _ = 1, 1200 do
+		if Session:transport_sample () >= wanted then break end
+		sleep (0.05)
+	end
+	if Session:transport_sample () < wanted then fail ("the transport did not reach the end of the take") end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	for _ = 1, 50 do
 		if Session:transport_stopped () then break end
