@@ -29,8 +29,10 @@ std::string gunzip(const void* data, size_t size)
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(buffer, sizeof buffer - stream.avail_out);
     }
+    const bool trailing = stream.avail_in != 0;
     inflateEnd(&stream);
     if (result != Z_STREAM_END) throw std::runtime_error("not a complete gzip stream");
+    if (trailing) throw std::runtime_error("more than one gzip member");
     return out;
 }
 

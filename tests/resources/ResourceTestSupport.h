@@ -12,7 +12,7 @@ inline std::filesystem::path resourcesDir() { return TWL_RESOURCES_DIR; }
 std::string readBytes(const std::filesystem::path& file);
 
 // Inflates one gzip member; throws std::runtime_error on anything that is not
-// a complete gzip stream.
+// exactly one complete gzip member.
 std::string gunzip(const void* data, size_t size);
 inline std::string gunzip(const std::string& bytes) { return gunzip(bytes.data(), bytes.size()); }
 
