@@ -115,19 +115,10 @@ def set_dates(font):
 
 
 def save_atomically(font, path):
-    """The output appears whole or not at all."""
-    folder = os.path.dirname(os.path.abspath(path))
-    os.makedirs(folder, exist_ok=True)
     set_dates(font)
-    descriptor, temporary = tempfile.mkstemp(dir=folder, prefix=".tmp-", suffix=".font")
-    os.close(descriptor)
-    try:
-        font.save(temporary)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    data = io.BytesIO()
+    font.save(data)
+    write_bytes_atomically(path, data.getvalue())
 
 
 def write_text_atomically(path, text):
@@ -135,6 +126,7 @@ def write_text_atomically(path, text):
 
 
 def write_bytes_atomically(path, data):
+    """The output appears whole or not at all."""
     folder = os.path.dirname(os.path.abspath(path))
     os.makedirs(folder, exist_ok=True)
     descriptor, temporary = tempfile.mkstemp(dir=folder, prefix=".tmp-")

@@ -7,8 +7,6 @@ import math
 
 from fontTools.pens.transformPen import TransformPen
 
-KAPPA = math.tan(math.pi / 8)  # off-curve distance of an eighth-circle quadratic
-
 
 def _area(points):
     return sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])) / 2
@@ -151,7 +149,6 @@ def undo_icon(mirror=False):
 
 def gear_icon():
     icon = Icon()
-    radii = []
     points = []
     teeth = 8
     for i in range(teeth * 4):
@@ -246,7 +243,7 @@ def midi_icon():
     icon.ring(500, CY, 330, 70)
     for angle in (0, 45, 90, 135, 180):
         a = math.radians(angle)
-        icon.circle(500 + 190 * math.cos(a), CY - 20 + 190 * math.sin(a) * -1 + 40, 50)
+        icon.circle(500 + 190 * math.cos(a), CY + 20 - 190 * math.sin(a), 50)
     icon.rect(440, CY - 290, 120, 90)
     return icon
 

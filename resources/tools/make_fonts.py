@@ -9,7 +9,6 @@ Debian's fonttools lives with Debian's interpreter, hence /usr/bin/python3."""
 
 import argparse
 import os
-import shutil
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.fontBuilder import FontBuilder

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The product's typefaces by font id, loaded from a resources folder (the
 // compiled-in fonts at its top, the installed ones under plugin/), at the

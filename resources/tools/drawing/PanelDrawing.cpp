@@ -31,18 +31,31 @@ bool inside(const SkRect& outer, const SkRect& inner)
 
 const ParamDescriptor& descriptor(const Json& index, const std::string& where)
 {
-    const int i = index.is_string() ? std::stoi(index.get<std::string>()) : index.get<int>();
+    const int i = index.get<int>();
     if (i < 0 || i >= numParams) refuse(where, "no parameter " + std::to_string(i));
     return paramDescriptors[size_t(i)];
 }
 
-// The smallest of the areas that holds the box; none refuses.
+// The areas tile the window, so at most one holds a box.
 SkRect areaHolding(const SkRect& box, const std::string& where)
 {
     for (const auto& [name, area] : areas())
-        if (name != "mainPanel" && inside(area, box)) return area;
-    if (inside(areas().at("mainPanel"), box)) return areas().at("mainPanel");
+        if (inside(area, box)) return area;
     refuse(where, "lies outside every panel area");
+}
+
+// A missing or mistyped key of the description, reported with its place.
+template <typename Make>
+auto described(const std::string& where, Make make)
+{
+    try
+    {
+        return make();
+    }
+    catch (const Json::exception& e)
+    {
+        refuse(where, e.what());
+    }
 }
 
 SkRect unionOf(const Json& indices, const std::string& where)
@@ -195,6 +208,30 @@ void checkInside(const Json& element, const SkRect& region, const std::string& w
 
 // Layout lists ------------------------------------------------------------------
 
+Json layoutElement(const Json& item, const std::string& list, const Palette& palette, const std::string& where)
+{
+    const SchemeColour& fill = palette(item.at("fill"), where);
+    SkPath path;
+    if (item.contains("divider"))
+    {
+        const SkRect a = resolveBox(item["divider"].at(0), where), b = resolveBox(item["divider"].at(1), where);
+        const float half = item.at("width").get<float>() / 2, trim = item.value("trim", 0.0f);
+        if (a.fRight == b.fLeft)
+            path.addRect(SkRect::MakeLTRB(a.fRight - half, std::max(a.fTop, b.fTop) + trim, a.fRight + half,
+                                          std::min(a.fBottom, b.fBottom) - trim));
+        else if (a.fBottom == b.fTop)
+            path.addRect(SkRect::MakeLTRB(std::max(a.fLeft, b.fLeft) + trim, a.fBottom - half,
+                                          std::min(a.fRight, b.fRight) - trim, a.fBottom + half));
+        else
+            refuse(where, "the two boxes of a divider share no edge");
+    }
+    else
+        path = roundedRect(resolveBox(item.at("box"), where), item.value("radius", 0.0f));
+    Json element = filledElement(path, fill, item.value("tag", "?"));
+    checkInside(element, layoutRegion(list), where);
+    return element;
+}
+
 Json layoutList(const Json& items, const std::string& list, const Palette& palette)
 {
     Json out = Json::array();
@@ -202,26 +239,7 @@ Json layoutList(const Json& items, const std::string& list, const Palette& palet
     {
         const Json& item = items[i];
         const std::string where = list + " item " + std::to_string(i);
-        const SchemeColour& fill = palette(item.at("fill"), where);
-        SkPath path;
-        if (item.contains("divider"))
-        {
-            const SkRect a = resolveBox(item["divider"].at(0), where), b = resolveBox(item["divider"].at(1), where);
-            const float half = item.at("width").get<float>() / 2, trim = item.value("trim", 0.0f);
-            if (a.fRight == b.fLeft)
-                path.addRect(SkRect::MakeLTRB(a.fRight - half, std::max(a.fTop, b.fTop) + trim, a.fRight + half,
-                                              std::min(a.fBottom, b.fBottom) - trim));
-            else if (a.fBottom == b.fTop)
-                path.addRect(SkRect::MakeLTRB(std::max(a.fLeft, b.fLeft) + trim, a.fBottom - half,
-                                              std::min(a.fRight, b.fRight) - trim, a.fBottom + half));
-            else
-                refuse(where, "the two boxes of a divider share no edge");
-        }
-        else
-            path = roundedRect(resolveBox(item.at("box"), where), item.value("radius", 0.0f));
-        Json element = filledElement(path, fill, item.value("tag", "?"));
-        checkInside(element, layoutRegion(list), where);
-        out.push_back(std::move(element));
+        out.push_back(described(where, [&] { return layoutElement(item, list, palette, where); }));
     }
     return out;
 }
@@ -233,10 +251,12 @@ Json clumpLabels(const Json& items, const std::vector<std::string>& texts, const
     for (size_t i = 0; i < items.size(); ++i)
     {
         const std::string where = list + " label " + std::to_string(i);
-        const TextStyle style = styleFrom(items[i], Json::object(), palette, where);
-        Json element = textElement(texts.at(i), style, resolveBox(items[i].at("box"), where), Align::centre, fonts, where);
-        checkInside(element, layoutRegion(list), where);
-        out.push_back(std::move(element));
+        out.push_back(described(where, [&] {
+            const TextStyle style = styleFrom(items[i], Json::object(), palette, where);
+            Json element = textElement(texts.at(i), style, resolveBox(items[i].at("box"), where), Align::centre, fonts, where);
+            checkInside(element, layoutRegion(list), where);
+            return element;
+        }));
     }
     return out;
 }
@@ -288,13 +308,15 @@ Json parameterLabel(int index, const std::string& text, const Json& section, con
 {
     const std::string where = "param-labels " + std::to_string(index);
     const ParamDescriptor& d = paramDescriptors[size_t(index)];
-    Json spec = section.at("default");
-    spec.update(entryFor(section, index));
-    Align align;
-    const SkRect box = labelBox(d, spec, where, align);
-    Json element = textElement(text, styleFrom(spec, Json::object(), palette, where), box, align, fonts, where);
-    checkInside(element, parameterRegion(index), where);
-    return Json::array({element});
+    return described(where, [&] {
+        Json spec = section.at("default");
+        spec.update(entryFor(section, index));
+        Align align;
+        const SkRect box = labelBox(d, spec, where, align);
+        Json element = textElement(text, styleFrom(spec, Json::object(), palette, where), box, align, fonts, where);
+        checkInside(element, parameterRegion(index), where);
+        return Json::array({element});
+    });
 }
 
 // A value text drawn on its own: baseline at the cap height, starting at x 0,
