@@ -53,6 +53,22 @@ private:
     bool done = false;
 };
 
+// English shaping whatever the locale of the machine that runs the generator:
+// a language's local forms would otherwise change the output.
+class EnglishRun : public SkShaper::LanguageRunIterator
+{
+public:
+    explicit EnglishRun(size_t length) : length(length) {}
+    void consume() override { done = true; }
+    size_t endOfCurrentRun() const override { return length; }
+    bool atEnd() const override { return done; }
+    const char* currentLanguage() const override { return "en"; }
+
+private:
+    size_t length;
+    bool done = false;
+};
+
 class OutlineCollector : public SkShaper::RunHandler
 {
 public:
@@ -125,10 +141,10 @@ TextOutline outlineText(const std::string& utf8, const SkFont& font, const std::
     auto shaper = SkShaper::Make();
     auto bidi = SkShaper::MakeBiDiRunIterator(text, length, 0);
     auto script = SkShaper::MakeScriptRunIterator(text, length, SkSetFourByteTag('L', 'a', 't', 'n'));
-    auto language = SkShaper::MakeStdLanguageRunIterator(text, length);
+    EnglishRun language(length);
     SingleFontRun fonts(font, length);
     OutlineCollector collector(out);
-    shaper->shape(text, length, fonts, *bidi, *script, *language, on.data(), on.size(), 1e6f, &collector);
+    shaper->shape(text, length, fonts, *bidi, *script, language, on.data(), on.size(), 1e6f, &collector);
     out.ink = out.path.computeTightBounds();
     return out;
 }

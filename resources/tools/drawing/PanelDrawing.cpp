@@ -3,6 +3,7 @@
 #include "product/TWLPanelLayout.h"
 #include "product/TWLParamDescriptors.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -203,7 +204,7 @@ Json textElement(const std::string& text, const TextStyle& style, const SkRect& 
 void checkInside(const Json& element, const SkRect& region, const std::string& where)
 {
     const SkPath path = loadPath(element);
-    if (!inside(region, path.computeTightBounds())) refuse(where, "reaches outside its panel area");
+    if (!inside(region, path.getBounds())) refuse(where, "reaches outside its panel area");
 }
 
 // Layout lists ------------------------------------------------------------------

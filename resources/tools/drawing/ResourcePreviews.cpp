@@ -1,6 +1,5 @@
 #include "ResourcePreviews.h"
 
-
 #include "product/TWLPanelLayout.h"
 #include "product/TWLParamDescriptors.h"
 
