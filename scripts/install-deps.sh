@@ -10,6 +10,9 @@ packages=(
   # graphics layer: drawing, fonts, shaping, paragraphs, and the fonts its tests render with
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libpango1.0-dev
   fonts-dejavu-core fonts-inter-variable fonts-wqy-microhei
+  # the authored resources: fonts made with fontTools (run by Debian's python3),
+  # the drawing gzipped with zlib and summed with OpenSSL's MD5
+  python3-fonttools zlib1g-dev libssl-dev
   # The JUCE modules as sources, with the development packages they compile
   # against; lv2-dev for the plug-in's LV2 format.
   juce-modules-source lv2-dev
