@@ -170,7 +170,7 @@ void TWLEasingFloat<T>::setBounds(T lower, T upper)
 }
 
 template <typename T>
-T TWLEasingFloat<T>::process(unsigned n)
+T TWLEasingFloat<T>::render(unsigned n)
 {
     if (ramping && rampPosition >= rampLength)
         ramping = false;
@@ -233,10 +233,8 @@ T TWLEasingFloat<T>::process(unsigned n)
 }
 
 template <typename T>
-bool TWLEasingFloat<T>::isRamping() const
+bool TWLEasingFloat<T>::anyLinkRamping() const
 {
-    if (ramping)
-        return true;
     for (const auto& link : linkedTransforms)
         if (link.second->isRamping())
             return true;

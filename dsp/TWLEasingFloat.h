@@ -59,9 +59,21 @@ public:
     void setBounds(T lower, T upper);
 
     // Renders n samples (1 .. blockSize) into buffer; returns value.
-    T process(unsigned n);
+    T process(unsigned n)
+    {
+        // At rest without transforms, a buffer already filled with the value
+        // for at least n samples is all the full pass would leave: a small
+        // host block pays a few instructions per smoothed value, not a call.
+        if (!ramping && transformChain.empty() && cacheValid && cachedFillValue == current && cachedFillCount >= n)
+        {
+            value = current;
+            snapNext = false;
+            return value;
+        }
+        return render(n);
+    }
     // True while this ramp, or that of any linked easing, runs.
-    bool isRamping() const;
+    bool isRamping() const { return ramping || (!linkedTransforms.empty() && anyLinkRamping()); }
 
     void addTransform(int code);
     // Appends a step combining the value with other's (not owned; it must be
@@ -104,6 +116,8 @@ public:
     std::vector<std::pair<bool, uint32_t>> transformChain;
 
 private:
+    T render(unsigned n);
+    bool anyLinkRamping() const;
     bool takeAtOnce(T newTarget);
     void startRampTo(T newTarget, unsigned minSamples);
     void applyTransforms(unsigned n);
