@@ -84,3 +84,47 @@ void convertOnSelectedVariant(const From* in, To* out, unsigned int n)
 
 void TWLConvert(const float* in, double* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }
 void TWLConvert(const double* in, float* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }
+
+void TWLWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n)
+{
+    switch (vTWL_simd.kind())
+    {
+    case TWLVariant::AVX512F:
+        twlk::avx512f::vWidenScaled(in, s1, s2, out, n);
+        return;
+    case TWLVariant::AVX2FMA:
+        twlk::avx2fma::vWidenScaled(in, s1, s2, out, n);
+        return;
+    case TWLVariant::AVXFMA:
+        twlk::avxfma::vWidenScaled(in, s1, s2, out, n);
+        return;
+    case TWLVariant::AVX:
+        twlk::avx::vWidenScaled(in, s1, s2, out, n);
+        return;
+    default:
+        twlk::sse41::vWidenScaled(in, s1, s2, out, n);
+        return;
+    }
+}
+
+void TWLAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n)
+{
+    switch (vTWL_simd.kind())
+    {
+    case TWLVariant::AVX512F:
+        twlk::avx512f::vAddScaledNarrow(a, in, s, out, n);
+        return;
+    case TWLVariant::AVX2FMA:
+        twlk::avx2fma::vAddScaledNarrow(a, in, s, out, n);
+        return;
+    case TWLVariant::AVXFMA:
+        twlk::avxfma::vAddScaledNarrow(a, in, s, out, n);
+        return;
+    case TWLVariant::AVX:
+        twlk::avx::vAddScaledNarrow(a, in, s, out, n);
+        return;
+    default:
+        twlk::sse41::vAddScaledNarrow(a, in, s, out, n);
+        return;
+    }
+}
