@@ -4,13 +4,9 @@
 // rise at small blocks is the fixed cost each block pays. "xRealTime" is
 // seconds of audio per second of processing on one core.
 
-#include <cmath>
-#include <memory>
-
 #include <benchmark/benchmark.h>
 
-#include "dsp/TWLPublicDSP.h"
-#include "product/TWL0004DSP.h"
+#include "bench/TremoloHostRig.h"
 
 #ifdef TWL_BENCH_PROCESSOR
 #include <juce_events/juce_events.h>
@@ -21,13 +17,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr long framesPerIteration = 48000; // about a second of audio
-
-float testSample(unsigned channel, long k)
-{
-    return float(0.5 * std::sin(0.01 * double(k) + channel));
-}
+constexpr double sampleRate = TremoloHostRig::sampleRate;
+constexpr long framesPerIteration = 48000; // a second of audio
 
 // Whole blocks of the benchmark's size per iteration.
 long blocksPerIteration(long block)
@@ -49,23 +40,13 @@ void reportPerFrame(benchmark::State& state, long block)
 void hostBlocks(benchmark::State& state, bool hq)
 {
     const unsigned block = unsigned(state.range(0));
-    TWLAbstractDSP::HostConfig config;
-    config.blockSize = int32_t(block);
-    config.sampleRate = sampleRate;
-    config.numInputChannels = 2;
-    config.numOutputChannels = 2;
-    TWLPublicDSP host(config, hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
-        return std::make_shared<TWL0004DSP>(c, factor);
-    });
-    TWLAudioBuffer<float> in(2, block), out(2, block);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned k = 0; k < block; ++k)
-            in.channels[c][k] = testSample(c, long(k));
+    TremoloHostRig rig(block, hq);
+    TWLPublicDSP& host = *rig.host;
     for (auto _ : state)
     {
         for (long b = 0; b < blocksPerIteration(block); ++b)
-            host.process(in, out, block, false);
-        benchmark::DoNotOptimize(out.channels[0][0]);
+            host.process(rig.in, rig.out, block, false);
+        benchmark::DoNotOptimize(rig.out.channels[0][0]);
     }
     reportPerFrame(state, long(block));
 }
@@ -84,7 +65,7 @@ void Processor(benchmark::State& state)
     juce::AudioBuffer<float> input(2, block), buffer(2, block);
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < block; ++k)
-            input.setSample(c, k, testSample(unsigned(c), k));
+            input.setSample(c, k, TremoloHostRig::testSample(unsigned(c), k));
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
