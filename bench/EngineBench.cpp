@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/TremoloHostRig.h"
 #include "dsp/TWLPublicDSP.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
@@ -60,25 +61,15 @@ void engineRealTime(benchmark::State& state, unsigned factor)
 // host-rate engine, HQ on the converters around the engine at 4 x 48 kHz.
 void hostRealTime(benchmark::State& state, bool hq)
 {
-    TWLAbstractDSP::HostConfig config;
-    config.blockSize = int32_t(blockSize);
-    config.sampleRate = sampleRate;
-    config.numInputChannels = 2;
-    config.numOutputChannels = 2;
-    TWLPublicDSP host(config, hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
-        return std::make_shared<TWL0004DSP>(c, factor);
-    });
-    TWLAudioBuffer<float> in(2, blockSize), out(2, blockSize);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned k = 0; k < blockSize; ++k)
-            in.channels[c][k] = float(0.5 * std::sin(0.01 * double(k) + c));
+    TremoloHostRig rig(blockSize, hq);
+    TWLPublicDSP& host = *rig.host;
     const size_t blocks = size_t(seconds * sampleRate / blockSize);
 
     for (auto _ : state)
     {
         for (size_t b = 0; b < blocks; ++b)
-            host.process(in, out, blockSize, false);
-        benchmark::DoNotOptimize(out.channels[0][0]);
+            host.process(rig.in, rig.out, blockSize, false);
+        benchmark::DoNotOptimize(rig.out.channels[0][0]);
     }
     state.counters["xRealTime"] =
         benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -170,7 +170,7 @@ void TWLEasingFloat<T>::setBounds(T lower, T upper)
 }
 
 template <typename T>
-T TWLEasingFloat<T>::process(unsigned n)
+T TWLEasingFloat<T>::render(unsigned n)
 {
     if (ramping && rampPosition >= rampLength)
         ramping = false;
@@ -233,10 +233,8 @@ T TWLEasingFloat<T>::process(unsigned n)
 }
 
 template <typename T>
-bool TWLEasingFloat<T>::isRamping() const
+bool TWLEasingFloat<T>::anyLinkRamping() const
 {
-    if (ramping)
-        return true;
     for (const auto& link : linkedTransforms)
         if (link.second->isRamping())
             return true;
@@ -248,6 +246,7 @@ void TWLEasingFloat<T>::addTransform(int code)
 {
     unaryTransforms.push_back(code);
     transformChain.emplace_back(false, uint32_t(unaryTransforms.size() - 1));
+    transformCacheValid = false;
 }
 
 template <typename T>
@@ -255,6 +254,7 @@ void TWLEasingFloat<T>::addLinkedTransform(int code, TWLEasingFloat* other)
 {
     linkedTransforms.emplace_back(code, other);
     transformChain.emplace_back(true, uint32_t(linkedTransforms.size() - 1));
+    transformCacheValid = false;
 }
 
 template <typename T>
@@ -267,24 +267,17 @@ void TWLEasingFloat<T>::applyTransforms(unsigned n)
         vTWL_simd->vFill(out, value, n);
         cacheValid = false;
     }
-    for (const auto& step : transformChain)
+    const T input = value;
+    const bool unaryAtRest = !r && linkedTransforms.empty() && !transformChain.empty();
+    if (unaryAtRest && transformCacheValid && std::memcmp(&transformInput, &input, sizeof(T)) == 0)
+        value = transformOutput;
+    else
+        applyTransformChain(r, n);
+    if (unaryAtRest)
     {
-        if (step.first)
-        {
-            const auto& link = linkedTransforms[step.second];
-            if (r)
-                applyLinkedToBuffer(link.first, *link.second, n);
-            else
-                value = applyLinked(link.first, value, link.second->value);
-        }
-        else
-        {
-            const int code = unaryTransforms[step.second];
-            if (r)
-                applyUnaryToBuffer(code, n);
-            else
-                value = applyUnary(code, value);
-        }
+        transformInput = input;
+        transformOutput = value;
+        transformCacheValid = true;
     }
     if (r)
     {
@@ -298,6 +291,30 @@ void TWLEasingFloat<T>::applyTransforms(unsigned n)
         cacheValid = true;
         cachedFillValue = value;
         cachedFillCount = n;
+    }
+}
+
+template <typename T>
+void TWLEasingFloat<T>::applyTransformChain(bool onBuffer, unsigned n)
+{
+    for (const auto& step : transformChain)
+    {
+        if (step.first)
+        {
+            const auto& link = linkedTransforms[step.second];
+            if (onBuffer)
+                applyLinkedToBuffer(link.first, *link.second, n);
+            else
+                value = applyLinked(link.first, value, link.second->value);
+        }
+        else
+        {
+            const int code = unaryTransforms[step.second];
+            if (onBuffer)
+                applyUnaryToBuffer(code, n);
+            else
+                value = applyUnary(code, value);
+        }
     }
 }
 

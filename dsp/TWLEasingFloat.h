@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -59,9 +60,30 @@ public:
     void setBounds(T lower, T upper);
 
     // Renders n samples (1 .. blockSize) into buffer; returns value.
-    T process(unsigned n);
+    T process(unsigned n)
+    {
+        // At rest, a buffer already filled with the (transformed) value for at
+        // least n samples is all the full pass would leave: a small host block
+        // pays a few instructions per smoothed value, not a call.
+        if (!ramping && cacheValid && cachedFillCount >= n)
+        {
+            if (transformChain.empty() && cachedFillValue == current)
+            {
+                value = current;
+                snapNext = false;
+                return value;
+            }
+            if (restingTransformKnown() && cachedFillValue == transformOutput)
+            {
+                value = transformOutput;
+                snapNext = false;
+                return value;
+            }
+        }
+        return render(n);
+    }
     // True while this ramp, or that of any linked easing, runs.
-    bool isRamping() const;
+    bool isRamping() const { return ramping || (!linkedTransforms.empty() && anyLinkRamping()); }
 
     void addTransform(int code);
     // Appends a step combining the value with other's (not owned; it must be
@@ -102,11 +124,24 @@ public:
     std::vector<std::pair<int, TWLEasingFloat*>> linkedTransforms;
     // {linked, index into unaryTransforms or linkedTransforms}, in order.
     std::vector<std::pair<bool, uint32_t>> transformChain;
+    // A chain of unary transforms last applied at rest to transformInput gave
+    // transformOutput: the same resting value needs no exponential again.
+    T transformInput = 0;
+    T transformOutput = 0;
+    bool transformCacheValid = false;
 
 private:
+    bool restingTransformKnown() const
+    {
+        return transformCacheValid && linkedTransforms.empty() &&
+               std::memcmp(&transformInput, &current, sizeof(T)) == 0;
+    }
+    T render(unsigned n);
+    bool anyLinkRamping() const;
     bool takeAtOnce(T newTarget);
     void startRampTo(T newTarget, unsigned minSamples);
     void applyTransforms(unsigned n);
+    void applyTransformChain(bool onBuffer, unsigned n);
     void applyUnaryToBuffer(int code, unsigned n);
     T applyUnary(int code, T x) const;
     void applyLinkedToBuffer(int code, const TWLEasingFloat& other, unsigned n);

@@ -229,10 +229,15 @@ void TWL0004DSP::shapeWaves(unsigned n)
     float* triangleWeight = lfoScratch.channels[0];
     float* cosineWeight = lfoScratch.channels[1];
     float* squareWeight = lfoScratch.channels[2];
-    Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, n);
-    // A steady Wave of 50 % is the raised cosine alone: the triangle and
-    // square terms would add exact zeros.
-    const bool cosineOnly = !wave.isRamping() && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
+    // A steady Wave gives every sample the weights of the first (the weight
+    // kernels compute each element alone), and a steady Wave of 50 % is the
+    // raised cosine alone: the triangle and square terms would add exact
+    // zeros. The other samples' weights are needed only to combine the waves.
+    const bool waveSteady = !wave.isRamping();
+    Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, waveSteady ? 1 : n);
+    const bool cosineOnly = waveSteady && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
+    if (waveSteady && !cosineOnly && n > 1)
+        Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
     for (uint32_t j = 0; j < numSets; ++j)
     {
         if (cosineOnly)

@@ -168,12 +168,16 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     double* driven[2] = {tubeBuffer.channels[0], tubeBuffer.channels[1]};
     double* scratch = tubeBuffer.channels[2];
     const auto drivenSignal = [&](unsigned c, double* out) {
+        if (!ramping)
+        {
+            // One pass: at a small block a pass's call costs as much as its
+            // arithmetic. A drive of 1 multiplies exactly.
+            TWLWidenScaled(work.channels[c], 2.0, drive, out, n);
+            return;
+        }
         TWLConvert(work.channels[c], out, n);
         vTWL_simd->vsMul(out, 2.0, out, n);
-        if (ramping)
-            vTWL_simd->vMul(drives, out, n);
-        else if (drive != 1.0)
-            vTWL_simd->vsMul(out, drive, out, n);
+        vTWL_simd->vMul(drives, out, n);
     };
 
     vTWL_biquad::Biquad<double>* lowShelves[2];
@@ -204,17 +208,16 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     for (unsigned c = 0; c < 2; ++c)
     {
         float* x = work.channels[c];
+        if (!ramping)
+        {
+            // The dry part (1 - drive) x added and narrowed in one pass.
+            TWLAddScaledNarrow(driven[c], x, 1.0 - drive, x, n);
+            continue;
+        }
         double* dry = scratch;
         TWLConvert(x, dry, n);
-        if (ramping)
-        {
-            vTWL_simd->vMulSub(dry, drives, dry, dry, n);
-            vTWL_simd->vNeg(dry, dry, n);
-        }
-        else
-        {
-            vTWL_simd->vsMul(dry, 1.0 - drive, dry, n);
-        }
+        vTWL_simd->vMulSub(dry, drives, dry, dry, n);
+        vTWL_simd->vNeg(dry, dry, n);
         vTWL_simd->vAdd(driven[c], dry, n);
         TWLConvert(dry, x, n);
     }

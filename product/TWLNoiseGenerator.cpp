@@ -2,7 +2,6 @@
 
 #include "vector/TWLEngineLoops.h"
 #include "vector/TWLPlatformVector.h"
-#include "vector/TWLSIMDSelect.h"
 
 namespace
 {
@@ -16,7 +15,7 @@ constexpr float centre = -1073741824.0f;
 } // namespace
 
 TWLNoiseGenerator::TWLNoiseGenerator(unsigned blockSizeIn)
-    : blockSize(blockSizeIn), random(33333), scratch(2 * blockSizeIn, true), table(2 * blockSizeIn, true)
+    : blockSize(blockSizeIn), random(33333), table(2 * blockSizeIn, true)
 {
     seed(33333);
 }
@@ -40,7 +39,6 @@ void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamp
     const uint32_t tableSize = valuesPerSample * blockSize;
     const unsigned m = valuesPerSample * numSamples;
     double* x = table.data();
-    float* f = scratch.data();
     for (uint32_t c = 0; c < target.numChannels; ++c)
     {
         writeIndex = writeIndex + 1 == tableSize ? 0 : writeIndex + 1;
@@ -48,10 +46,8 @@ void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamp
 
         TWLLCGStep(x, multiplier, increment, inverseModulus, modulus, m);
 
-        TWLConvert(x, f, m);
-        vTWL_simd->vsAdd(f, centre, f, m);
-        // The pair sums' factor 0.5 is folded into the final scale.
-        TWLPlatformVector::addPairs(f, f, numSamples);
-        vTWL_simd->vsMul(f, gain * scale * 0.5f, target.channels[c], numSamples);
+        // Narrowed, centred, summed in pairs and scaled in one pass; the pair
+        // sums' factor 0.5 is folded into the scale.
+        TWLPlatformVector::narrowPairSums(x, centre, gain * scale * 0.5f, target.channels[c], numSamples);
     }
 }

@@ -38,7 +38,6 @@ public:
     float scale = 9.313226e-13f; // the float nearest 0.001 x 2^-30
     float gain = 1.0f;
     uint32_t writeIndex = 0;
-    TWLArray<float> scratch;
     // States of the generators, each in [0, 2147483647).
     TWLArray<double> table;
 

@@ -1,50 +1,40 @@
 #include "vector/TWLEngineLoops.h"
 
 #include "vector/TWLSIMDSelect.h"
-#include "vector/kernels/TWLAVX.h"
-#include "vector/kernels/TWLAVX2FMA.h"
-#include "vector/kernels/TWLAVX512F.h"
-#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/kernels/TWLEngineLoops.h"
-#include "vector/kernels/TWLSSE41.h"
+
+// Runs twlk::<variant>::loop on the arguments for the selected variant and
+// returns from the calling function. The selection never leaves none (the
+// library refuses to load below SSE4.1): the default is SSE4.1's.
+#define TWL_RUN_ON_SELECTED_VARIANT(loop, ...)                                                                    \
+    switch (vTWL_simd.kind())                                                                                      \
+    {                                                                                                              \
+    case TWLVariant::AVX512F:                                                                                      \
+        twlk::avx512f::loop(__VA_ARGS__);                                                                          \
+        return;                                                                                                    \
+    case TWLVariant::AVX2FMA:                                                                                      \
+        twlk::avx2fma::loop(__VA_ARGS__);                                                                          \
+        return;                                                                                                    \
+    case TWLVariant::AVXFMA:                                                                                       \
+        twlk::avxfma::loop(__VA_ARGS__);                                                                           \
+        return;                                                                                                    \
+    case TWLVariant::AVX:                                                                                          \
+        twlk::avx::loop(__VA_ARGS__);                                                                              \
+        return;                                                                                                    \
+    default:                                                                                                       \
+        twlk::sse41::loop(__VA_ARGS__);                                                                            \
+        return;                                                                                                    \
+    }
 
 void TWLLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,
                 unsigned int n)
 {
-    const TWLSIMD* variant = vTWL_simd.get();
-    if (dynamic_cast<const TWLAVX512F*>(variant))
-        twlk::avx512f::vLCGStep(x, multiplier, increment, inverseModulus, modulus, n);
-    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
-        twlk::avx2fma::vLCGStep(x, multiplier, increment, inverseModulus, modulus, n);
-    else if (dynamic_cast<const TWLAVXFMA*>(variant))
-        twlk::avxfma::vLCGStep(x, multiplier, increment, inverseModulus, modulus, n);
-    else if (dynamic_cast<const TWLAVX*>(variant))
-        twlk::avx::vLCGStep(x, multiplier, increment, inverseModulus, modulus, n);
-    else if (dynamic_cast<const TWLSSE41*>(variant))
-        twlk::sse41::vLCGStep(x, multiplier, increment, inverseModulus, modulus, n);
-    else
-    {
-        // A variant without a fused step: the same operations pass by pass.
-        variant->vsMulsAdd(x, multiplier, increment, x, n);
-        variant->vsMul(x, inverseModulus, x, n);
-        variant->vFrac(x, x, n);
-        variant->vsMul(x, modulus, x, n);
-    }
+    TWL_RUN_ON_SELECTED_VARIANT(vLCGStep, x, multiplier, increment, inverseModulus, modulus, n)
 }
 
 void TWLCosine(const float* in, float* out, unsigned int n)
 {
-    const TWLSIMD* variant = vTWL_simd.get();
-    if (dynamic_cast<const TWLAVX512F*>(variant))
-        twlk::avx512f::vCosine(in, out, n);
-    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
-        twlk::avx2fma::vCosine(in, out, n);
-    else if (dynamic_cast<const TWLAVXFMA*>(variant))
-        twlk::avxfma::vCosine(in, out, n);
-    else if (dynamic_cast<const TWLAVX*>(variant))
-        twlk::avx::vCosine(in, out, n);
-    else
-        twlk::sse41::vCosine(in, out, n);
+    TWL_RUN_ON_SELECTED_VARIANT(vCosine, in, out, n)
 }
 
 namespace
@@ -52,19 +42,21 @@ namespace
 template <typename From, typename To>
 void convertOnSelectedVariant(const From* in, To* out, unsigned int n)
 {
-    const TWLSIMD* variant = vTWL_simd.get();
-    if (dynamic_cast<const TWLAVX512F*>(variant))
-        twlk::avx512f::vConvert(in, out, n);
-    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
-        twlk::avx2fma::vConvert(in, out, n);
-    else if (dynamic_cast<const TWLAVXFMA*>(variant))
-        twlk::avxfma::vConvert(in, out, n);
-    else if (dynamic_cast<const TWLAVX*>(variant))
-        twlk::avx::vConvert(in, out, n);
-    else
-        twlk::sse41::vConvert(in, out, n);
+    TWL_RUN_ON_SELECTED_VARIANT(vConvert, in, out, n)
 }
 } // namespace
 
 void TWLConvert(const float* in, double* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }
 void TWLConvert(const double* in, float* out, unsigned int n) { convertOnSelectedVariant(in, out, n); }
+
+void TWLWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vWidenScaled, in, s1, s2, out, n)
+}
+
+void TWLAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vAddScaledNarrow, a, in, s, out, n)
+}
+
+#undef TWL_RUN_ON_SELECTED_VARIANT

@@ -23,3 +23,11 @@ void TWLCosine(const float* in, float* out, unsigned int n);
 // the one-value conversions. Allocates, locks and checks nothing.
 void TWLConvert(const float* in, double* out, unsigned int n);
 void TWLConvert(const double* in, float* out, unsigned int n);
+
+// out[i] = (double(in[i]) x s1) x s2, and out[i] = float(a[i] + double(in[i])
+// x s), at the selected variant's full width: each product and sum rounded
+// apart, the same values as TWLConvert, vsMul, vAdd and TWLConvert pass by
+// pass on every variant. In the second, out may be in. Allocate, lock and
+// check nothing.
+void TWLWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n);
+void TWLAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n);

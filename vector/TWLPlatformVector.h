@@ -262,6 +262,13 @@ void hannWindow(double* out, unsigned n);
 // be in (each pair is read before its sum is written, in increasing order).
 void addPairs(const float* in, float* out, unsigned n);
 
+// out[i] = ((float(in[2i]) + offset) + (float(in[2i + 1]) + offset)) x scale:
+// 2n doubles narrowed, offset, summed in adjacent pairs and scaled in one
+// pass, each step rounded in float as the one-value cast, an addition, addPairs
+// and a multiplication give it (the same values as TWLConvert, vsAdd, addPairs
+// and vsMul pass by pass on every variant). out must not overlap in.
+void narrowPairSums(const double* in, float offset, float scale, float* out, unsigned n);
+
 // out[i] = start + in[0] + ... + in[i], summed one element at a time in index
 // order. out may be in.
 void prefixSum(double start, const double* in, double* out, unsigned n);

@@ -62,7 +62,9 @@ TWLSIMD* GetSIMDFor(int level, bool fma)
 TWLSIMDHolder::TWLSIMDHolder()
 {
     const int level = TWLCPUDetect::instrset_detect();
-    variant.store(GetSIMDFor(level, TWLCPUDetect::hasFMA3()), std::memory_order_release);
+    const bool fma = TWLCPUDetect::hasFMA3();
+    selectedKind.store(TWLChooseVariant(level, fma), std::memory_order_release);
+    variant.store(GetSIMDFor(level, fma), std::memory_order_release);
     if (variant.load(std::memory_order_relaxed) == nullptr)
     {
         // There is no kernel below SSE4.1, and a null variant would only crash
@@ -79,7 +81,7 @@ TWLSIMDHolder::~TWLSIMDHolder()
         delete retired[i];
 }
 
-void TWLSIMDHolder::replace(TWLSIMD* replacement)
+void TWLSIMDHolder::replace(TWLSIMD* replacement, TWLVariant replacementKind)
 {
     const std::lock_guard<std::mutex> lock(retireMutex);
     std::unique_ptr<TWLSIMD> fresh(replacement);
@@ -96,6 +98,7 @@ void TWLSIMDHolder::replace(TWLSIMD* replacement)
         }
     if (install == fresh.get())
         fresh.release();
+    selectedKind.store(replacementKind, std::memory_order_release);
     variant.store(install, std::memory_order_release);
     // One object per class: current's class cannot be in the list already.
     retired[retiredCount++] = current;
@@ -114,7 +117,7 @@ bool vTWL_vSSETestInit(int32_t level, bool fma)
     std::unique_ptr<TWLSIMD> replacement(GetSIMDFor(level, fma));
     if (!replacement)
         return false; // below level 5: keep the current variant rather than none
-    vTWL_simd.replace(replacement.release());
+    vTWL_simd.replace(replacement.release(), TWLChooseVariant(level, fma));
     return true;
 }
 

@@ -47,12 +47,18 @@ public:
     const TWLSIMD* operator->() const { return get(); }
     const TWLSIMD& operator*() const { return *get(); }
     const TWLSIMD* get() const { return variant.load(std::memory_order_acquire); }
+    // The class of the selected variant, for the loops outside the kernel
+    // interface that pick their variant's code per call. Stored with the
+    // object by every (re-)selection: a caller racing a re-selection may see
+    // the previous class, whose code is as valid as the new one's.
+    TWLVariant kind() const { return selectedKind.load(std::memory_order_acquire); }
 
 private:
     friend bool vTWL_vSSETestInit(int32_t level, bool fma);
-    void replace(TWLSIMD* replacement);
+    void replace(TWLSIMD* replacement, TWLVariant replacementKind);
 
     std::atomic<TWLSIMD*> variant{nullptr};
+    std::atomic<TWLVariant> selectedKind{TWLVariant::None};
     // Replaced variants, at most one per variant class, deleted at unload.
     static constexpr int kMaxRetired = 8;
     std::mutex retireMutex;

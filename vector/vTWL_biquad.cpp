@@ -3,12 +3,7 @@
 #include <algorithm>
 
 #include "vector/TWLSIMDSelect.h"
-#include "vector/kernels/TWLAVX.h"
-#include "vector/kernels/TWLAVX2FMA.h"
-#include "vector/kernels/TWLAVX512F.h"
-#include "vector/kernels/TWLAVXFMA.h"
 #include "vector/kernels/TWLBiquadChannels.h"
-#include "vector/kernels/TWLSSE41.h"
 
 namespace vTWL_biquad
 {
@@ -190,20 +185,27 @@ template <typename T>
 bool runChannelsOnSelectedVariant(T* const* buffers, unsigned int count, unsigned int n, const T* const* coefficients,
                                   T* const* states, unsigned int stages)
 {
-    const TWLSIMD* variant = vTWL_simd.get();
-    if (dynamic_cast<const TWLAVX512F*>(variant))
+    switch (vTWL_simd.kind())
+    {
+    case TWLVariant::AVX512F:
         twlk::avx512f::vBiquadChannels(buffers, count, n, coefficients, states, stages);
-    else if (dynamic_cast<const TWLAVX2FMA*>(variant))
+        return true;
+    case TWLVariant::AVX2FMA:
         twlk::avx2fma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
-    else if (dynamic_cast<const TWLAVXFMA*>(variant))
+        return true;
+    case TWLVariant::AVXFMA:
         twlk::avxfma::vBiquadChannels(buffers, count, n, coefficients, states, stages);
-    else if (dynamic_cast<const TWLAVX*>(variant))
+        return true;
+    case TWLVariant::AVX:
         twlk::avx::vBiquadChannels(buffers, count, n, coefficients, states, stages);
-    else if (dynamic_cast<const TWLSSE41*>(variant))
+        return true;
+    case TWLVariant::SSE41:
         twlk::sse41::vBiquadChannels(buffers, count, n, coefficients, states, stages);
-    else
-        return false;
-    return true;
+        return true;
+    case TWLVariant::None:
+        break;
+    }
+    return false;
 }
 } // namespace
 

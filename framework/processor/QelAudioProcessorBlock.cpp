@@ -155,10 +155,12 @@ void QelAudioProcessor::passPendingValues(TWLPublicDSP& host)
     {
         if (pendingPrevious[i].set && pendingValues[i].set && pendingPrevious[i].value != pendingValues[i].value)
             host.setParameter(unsigned(i), false, pendingPrevious[i].value);
-        // Every HQ Mode value the engine host receives is a request to swap
-        // engines (or to give up a prepared one): it hears only changes.
-        const bool unchangedHQ = i == HQMode && pendingValues[i].value == host.activeDSP->paramStates[i].value;
-        if (pendingValues[i].set && !unchangedHQ)
+        // The engine host hears only changes: a value the engine holds already
+        // would change nothing (the engine compares the same way) but cost a
+        // call per parameter and segment, and every HQ Mode value it receives
+        // is a request to swap engines (or to give up a prepared one).
+        const bool unchanged = pendingValues[i].value == host.activeDSP->paramStates[i].value;
+        if (pendingValues[i].set && !unchanged)
             host.setParameter(unsigned(i), false, pendingValues[i].value);
         pendingValues[i].set = false;
         pendingPrevious[i].set = false;

@@ -1,7 +1,7 @@
 // The engine loops on every variant the CPU runs: the fused generator step
-// against the four kernel passes it replaces, and the cosine against its rule
-// written out here, bit for bit, also in the remainder, in place and with a
-// start that is not on a vector boundary.
+// and the tube stage's steps against the kernel passes they replace, and the
+// cosine against its rule written out here, bit for bit, also in the
+// remainder, in place and with a start that is not on a vector boundary.
 
 #include <cmath>
 #include <limits>
@@ -154,6 +154,50 @@ TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
                 TWLConvert(narrow.data() + offset, widened.data() + offset, n);
                 EXPECT_TRUE(arraysMatch(widenedExpected.data(), widened.data(), unsigned(widened.size())));
             }
+    }
+    vTWL_wrapperReset();
+}
+
+// The tube stage's one-pass steps against the passes they replace, bit for bit:
+// every remainder length, starts off the vector boundary, the narrowing step
+// in place, the element after n untouched, scales of 1 and 0 among others.
+TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> sample(-2.0f, 2.0f);
+    const double scales[][2] = {{2.0, 1.0}, {2.0, 0.5625}, {2.0, 0.0}, {0.125, 3.0e-7}};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const auto& scale : scales)
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(n);
+                    std::vector<float> x(n + offset + 1);
+                    for (float& f : x)
+                        f = sample(rng);
+                    if (n > 2)
+                        x[offset + 1] = std::numeric_limits<float>::quiet_NaN();
+                    std::vector<double> expected(x.size(), 42.0), widened(x.size(), 42.0);
+                    TWLConvert(x.data() + offset, expected.data() + offset, n);
+                    vTWL_simd->vsMul(expected.data() + offset, scale[0], expected.data() + offset, n);
+                    vTWL_simd->vsMul(expected.data() + offset, scale[1], expected.data() + offset, n);
+                    TWLWidenScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(expected.data(), widened.data(), unsigned(x.size())));
+
+                    // The narrowing step adds the widened samples scaled to a
+                    // (here the step above's output) and writes over x.
+                    std::vector<double> dry(x.size(), 42.0);
+                    TWLConvert(x.data() + offset, dry.data() + offset, n);
+                    vTWL_simd->vsMul(dry.data() + offset, scale[1], dry.data() + offset, n);
+                    vTWL_simd->vAdd(widened.data() + offset, dry.data() + offset, n);
+                    std::vector<float> narrowExpected = x;
+                    TWLConvert(dry.data() + offset, narrowExpected.data() + offset, n);
+                    TWLAddScaledNarrow(widened.data() + offset, x.data() + offset, scale[1], x.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(narrowExpected.data(), x.data(), unsigned(x.size())));
+                }
     }
     vTWL_wrapperReset();
 }

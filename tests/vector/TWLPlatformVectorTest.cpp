@@ -1,6 +1,7 @@
 // The portable interleaved/split complex conversions, on counts around the
 // SSE2 block widths, with strides and guard elements.
 
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,32 @@ TEST(PlatformVectorEngineRoutines, ConvertPairSumsAndRunningSumFollowTheirRules)
     EXPECT_EQ(steps, (std::vector<double>{1.5, 1.75, 1.875, 99.0}));
     TWLPlatformVector::prefixSum(1.0, steps.data(), steps.data(), 0);
     EXPECT_EQ(steps[0], 1.5);
+}
+
+// The noise generator's one pass against the casts, offset, pair sums and
+// scaling done one after the other, bit for bit, around the four-pair block
+// and with the element after n untouched.
+TEST(PlatformVectorEngineRoutines, NarrowPairSumsEqualTheirStepsOneAfterTheOther)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> state(0.0, 2147483647.0);
+    const float offset = -1073741824.0f, scale = 4.656613e-13f;
+    for (unsigned n = 0; n <= 13; ++n)
+    {
+        SCOPED_TRACE(n);
+        std::vector<double> in(2 * n + 1);
+        for (double& x : in)
+            x = state(rng);
+        std::vector<float> steps(2 * n);
+        for (unsigned i = 0; i < 2 * n; ++i)
+            steps[i] = static_cast<float>(in[i]) + offset;
+        TWLPlatformVector::addPairs(steps.data(), steps.data(), n);
+        std::vector<float> out(n + 1, -77.0f);
+        TWLPlatformVector::narrowPairSums(in.data(), offset, scale, out.data(), n);
+        for (unsigned i = 0; i < n; ++i)
+            EXPECT_EQ(out[i], steps[i] * scale) << i;
+        EXPECT_EQ(out[n], -77.0f);
+    }
 }
 
 } // namespace

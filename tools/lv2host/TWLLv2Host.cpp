@@ -90,6 +90,8 @@ struct TWLLv2Host::Impl
     };
 
     UridTable urids;
+    LV2_Atom_Forge forge{};
+    bool forgeReady = false;
     LV2_URID_Map mapFeatureData{this, [](LV2_URID_Map_Handle h, const char* uri) {
                                     return static_cast<Impl*>(h)->urids.map(uri);
                                 }};
@@ -301,8 +303,13 @@ struct TWLLv2Host::Impl
 
     void writeInputSequence(AtomPort& port, bool withParameters)
     {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, &mapFeatureData);
+        // The forge maps its atom types once: mapping them with every block
+        // cost more than a small block of the plug-in's own work.
+        if (!forgeReady)
+        {
+            lv2_atom_forge_init(&forge, &mapFeatureData);
+            forgeReady = true;
+        }
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(port.storage.data()), port.bytes());
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head(&forge, &sequence, 0);

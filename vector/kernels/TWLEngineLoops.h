@@ -9,6 +9,8 @@
 // vCosine: the cosine of floats evaluated in double, the same value on every
 // variant (no fused steps); TWLCosine calls it. vConvert: float arrays
 // widened to double and double arrays rounded to float; TWLConvert calls it.
+// vWidenScaled and vAddScaledNarrow: the tube stage's conversions with their
+// products and sum in one pass; TWLWidenScaled and TWLAddScaledNarrow call them.
 // Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
@@ -21,6 +23,8 @@
     void vCosine(const float* in, float* out, unsigned int n);                                                     \
     void vConvert(const float* in, double* out, unsigned int n);                                                   \
     void vConvert(const double* in, float* out, unsigned int n);                                                   \
+    void vWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n);                         \
+    void vAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n);                 \
     }                                                                                                              \
     }
 

@@ -354,6 +354,35 @@ inline void vNarrow(const double* in, float* out, unsigned int n)
         out[i] = static_cast<float>(in[i]);
 }
 
+// float widened and scaled twice: out = (in x s1) x s2, each product rounded
+// in double as two vsMul passes after vWiden round them.
+template <class L>
+inline void vWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    const auto v1 = L::set1(s1), v2 = L::set1(s2);
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+        L::storeu(out + i, L::mul(L::mul(L::loadFloats(in + i), v1), v2));
+    for (; i < n; ++i)
+        out[i] = (static_cast<double>(in[i]) * s1) * s2;
+}
+
+// out = float(a + in x s) with in widened: the product and the sum rounded
+// apart in double, as vWiden, vsMul, vAdd and vNarrow give them. out may be
+// in: each vector's inputs are loaded before its store.
+template <class L>
+inline void vAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    const auto sv = L::set1(s);
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+        L::storeFloats(out + i, L::add(L::loadu(a + i), L::mul(L::loadFloats(in + i), sv)));
+    for (; i < n; ++i)
+        out[i] = static_cast<float>(a[i] + static_cast<double>(in[i]) * s);
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END
