@@ -315,3 +315,13 @@ TEST(Vst3Renderer, ListShowsTheProductParametersWithWhatEachTakes)
     EXPECT_NE(list.output.find("one of Standard, Harmonic, Deep Harmonic"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("a number from 0 % to 100 %"), std::string::npos) << list.output;
 }
+
+// Offline renders of the same settings are the same file bytes (the WAV
+// writer stores no time of writing).
+TEST(Lv2Host, RepeatedRendersAreTheSameFileBytes)
+{
+    const std::vector<std::string> settings{"HQ Mode=1", "Rate=5"};
+    renderLv2("repeat-a", settings);
+    renderLv2("repeat-b", settings);
+    EXPECT_EQ(bytesOf(scratch("repeat-a-lv2.wav")), bytesOf(scratch("repeat-b-lv2.wav")));
+}

@@ -55,6 +55,9 @@ void TWLWavFile::write(const std::filesystem::path& path) const
     Sndfile file{sf_open(path.c_str(), SFM_WRITE, &info)};
     if (!file)
         throw Error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    // The float format's PEAK chunk carries the time of writing: without it
+    // the same audio gives the same file bytes.
+    sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     std::vector<float> interleaved(channels.size() * numFramesToWrite);
     for (size_t frame = 0; frame < numFramesToWrite; ++frame)
