@@ -59,7 +59,8 @@ public:
     QelLookAndFeelWrapper& operator=(const QelLookAndFeelWrapper&) = delete;
 
     // The live instance, or a new one (with scheme 2 and scale 100) when the
-    // last reference has gone. Whichever thread drops the last reference,
+    // last reference has gone; making one changes JUCE's default
+    // look-and-feel, so the first render node is made on the message thread. Whichever thread drops the last reference,
     // the instance is destroyed on the message thread: JUCE's default
     // look-and-feel may change only there.
     static std::shared_ptr<QelLookAndFeelWrapper> getShared(SharedRecord& record = processRecord());

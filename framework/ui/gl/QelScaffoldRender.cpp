@@ -189,15 +189,7 @@ void Scaffold::renderNode(QelRenderContext* context)
             tex->x = at.x;
             tex->y = at.y;
             if (target)
-            {
-                target->x = at.x;
-                target->y = at.y;
-                if (target->colourTexture)
-                {
-                    target->colourTexture->x = at.x;
-                    target->colourTexture->y = at.y;
-                }
-            }
+                target->moveTo(at.x, at.y);
             pendingRepaint = 1;
         }
     }
@@ -250,15 +242,7 @@ void Scaffold::repaintSurface(QelRenderContext*, QelTexture& tex, QelRenderTarge
 
     tex.upload(pixels.data(), intPos.x, intPos.y);
     if (target)
-    {
-        target->x = intPos.x;
-        target->y = intPos.y;
-        if (target->colourTexture)
-        {
-            target->colourTexture->x = intPos.x;
-            target->colourTexture->y = intPos.y;
-        }
-    }
+        target->moveTo(intPos.x, intPos.y);
 }
 
 bool Scaffold::subtreeChanged() const

@@ -54,6 +54,17 @@ public:
     void release() override;
     // False when a colour texture or the framebuffer could not be made.
     bool isValid() const;
+    // The origin, and with it the place its picture is drawn back at.
+    void moveTo(float newX, float newY)
+    {
+        x = newX;
+        y = newY;
+        if (colourTexture)
+        {
+            colourTexture->x = newX;
+            colourTexture->y = newY;
+        }
+    }
 
     GLuint framebuffer = 0;
     bool ownsFramebuffer = false;

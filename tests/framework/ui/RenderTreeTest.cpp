@@ -54,6 +54,7 @@ constexpr uint32_t rgbaWord(uint32_t argb)
     return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
 }
 
+// Message thread: render nodes are made with their components there.
 QelRenderNode makeNode(juce::Rectangle<int> bounds, uint32_t argb, float opacity = 1.0f)
 {
     QelRenderNode node;
@@ -130,10 +131,14 @@ TEST_F(RenderTree, TextureHasAOnePixelMarginAtTheTotalScale)
         {7, 3, 1.5f, 1.0f, 12, 6},      {0, 20, 2.0f, 1.0f, 0, 0},       {100, 20, 0.0f, 1.0f, 0, 0},
         {100, 20, -1.0f, 1.0f, 0, 0},   {100, 20, NAN, 1.0f, 0, 0},
     };
+    std::vector<QelRenderNode> nodes;
+    for (const auto& c : cases)
+        nodes.push_back(makeNode({0, 0, c.width, c.height}, 0xFF00FF00));
     onGL([&](QelRenderContext& context) {
-        for (const auto& c : cases)
+        for (size_t i = 0; i < std::size(cases); ++i)
         {
-            const auto node = makeNode({0, 0, c.width, c.height}, 0xFF00FF00);
+            const auto& c = cases[i];
+            const auto& node = nodes[i];
             context.setScales(c.renderScale, c.uiScale);
             frame(context, {node});
             const auto texture = node.scaffold->texture.lock();
@@ -232,11 +237,12 @@ TEST_F(RenderTree, ChildListChangeMarksTheParentChanged)
 {
     auto parent = makeNode({0, 0, 100, 100}, 0xFF202020);
     parent.scaffold->useRenderTarget = true;
+    const auto child = makeNode({10, 10, 20, 20}, 0xFFFF0000);
     onGL([&](QelRenderContext& context) {
         frame(context, {parent});
         EXPECT_FALSE(parent.scaffold->subtreeChanged());
 
-        parent.children.push_back(makeNode({10, 10, 20, 20}, 0xFFFF0000));
+        parent.children.push_back(child);
         parent.scaffold->updateFromNode(parent);
         EXPECT_TRUE(parent.scaffold->changed);
 
@@ -329,6 +335,7 @@ TEST_F(RenderTree, ReplacedResourcesAreDeletedOnlyAtTheOutermostPop)
 
 TEST_F(RenderTree, StateSaverPutsBackEveryBinding)
 {
+    const auto node = makeNode({0, 0, 4, 4}, 0xFF00FF00);
     onGL([&](QelRenderContext& context) {
         const std::vector<GLenum> bindings{GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING, GL_ARRAY_BUFFER_BINDING,
                                            GL_ELEMENT_ARRAY_BUFFER_BINDING, GL_FRAMEBUFFER_BINDING};
@@ -367,7 +374,6 @@ TEST_F(RenderTree, StateSaverPutsBackEveryBinding)
 
         // The outermost push and pop keep the vertex-array and texture bindings.
         context.pushRenderTarget(screen.target.get());
-        const auto node = makeNode({0, 0, 4, 4}, 0xFF00FF00);
         compositeRenderTree(context, {node});
         glBindFramebuffer(GL_FRAMEBUFFER, screen.target->framebuffer);
         context.popRenderTarget();
