@@ -162,6 +162,15 @@ void GLTestWindow::pressKey(unsigned long keySym)
     Display* display = testDisplay();
     if (display == nullptr)
         return;
+    // Keys go to the window the server has focused: JUCE asks for the focus
+    // on its own connection, which need not have reached the server yet.
+    const auto peerWindow = getPeer() != nullptr ? ::Window(getPeer()->getNativeHandle()) : ::Window(0);
+    dispatchUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return peerWindow != 0 && focus == peerWindow;
+    });
     const KeyCode code = XKeysymToKeycode(display, KeySym(keySym));
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
