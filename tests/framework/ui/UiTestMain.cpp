@@ -8,6 +8,7 @@
 #include <X11/Xlib.h> // last: its macros clash with names above
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     // thread talks to the server too), and X errors noted, not fatal. JUCE
     // sets window-manager properties whose atoms a bare test server lacks.
     XInitThreads();
+    // Mesa unloads its software driver when JUCE closes the display at exit;
+    // blocks that only the driver's own globals still held would then look
+    // leaked to LeakSanitizer. Kept mapped, they read as what they are.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
