@@ -117,7 +117,7 @@ void Scaffold::renderNode(QelRenderContext* context)
             target->make();
         }
 
-        pixels.allocateArray(unsigned(W * H * 4));
+        pixels.allocateArray(unsigned(W) * unsigned(H) * 4u);
         surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(W, H, kRGBA_8888_SkColorType, kPremul_SkAlphaType),
                                               pixels.data(), size_t(W) * 4);
         surfaceIsNew = true;

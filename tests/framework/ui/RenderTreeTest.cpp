@@ -288,14 +288,17 @@ TEST_F(RenderTree, FailingPainterSitsOutTheFrameAndTheRestIsDrawn)
 {
     auto failing = makeNode({0, 0, 20, 20}, 0xFFFF0000);
     auto good = makeNode({30, 0, 20, 20}, 0xFF0000FF);
+    // More pixel memory than a surface can have: std::bad_alloc inside the frame.
+    const auto huge = makeNode({0, 0, 100000, 100000}, 0xFF00FF00);
     auto& painter = painterOf(failing);
     painter.data.staged.fail = true;
     painter.data.publish();
     onGL([&](QelRenderContext& context) {
         std::vector<uint32_t> pixels;
-        frame(context, {failing, good}, &pixels);
+        frame(context, {failing, huge, good}, &pixels);
         EXPECT_EQ(pixels[5 * 800 + 5], 0u);
         EXPECT_EQ(pixels[5 * 800 + 35], rgbaWord(0xFF0000FF));
+        EXPECT_FALSE(huge.scaffold->texture.lock());
 
         painter.data.staged.fail = false;
         painter.data.publish();

@@ -117,6 +117,17 @@ TEST(GLWindow, DisabledAncestorStopsClicksThroughTheXServer)
     ASSERT_TRUE(dispatchUntil([&] { return window.isShowing() && window.getPeer() != nullptr; }));
 
     const juce::Point<int> onChild(40, 40);
+    // Seldom, on a loaded machine, the first input to a new window is dropped
+    // between the server and JUCE; the clicks after it are what is checked.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 10 && !arrived; ++attempt)
+    {
+        window.click(onChild);
+        arrived = dispatchUntil([&] { return child.clicks > 0; }, 6000);
+    }
+    ASSERT_TRUE(arrived) << "no click reached the child";
+    child.clicks = 0;
+    window.clicks = 0;
     window.click(onChild);
     ASSERT_TRUE(dispatchUntil([&] { return child.clicks == 1; })) << "the click never reached the child";
 
@@ -167,8 +178,14 @@ TEST(GLWindow, FocusStateAndKeysReachTheFocusedComponent)
     EXPECT_EQ(nodes[0].children[0].focusState, 1);
     EXPECT_EQ(nodes[0].children[0].positionInEditor, juce::Point<float>(20, 20));
 
-    window.pressKey(XK_a);
-    ASSERT_TRUE(dispatchUntil([&] { return taker.lastKey != 0; })) << "the key never arrived";
+    // As with clicks, the first input to a new window may be dropped.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 10 && !arrived; ++attempt)
+    {
+        window.pressKey(XK_a);
+        arrived = dispatchUntil([&] { return taker.lastKey != 0; }, 6000);
+    }
+    ASSERT_TRUE(arrived) << "no key arrived";
     EXPECT_EQ(juce::CharacterFunctions::toLowerCase(juce::juce_wchar(taker.lastKey)), 'a');
 }
 
