@@ -45,7 +45,7 @@ launcher=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
   launcher=(setarch "$(uname -m)" -R)
 fi
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/framework/ui/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # The processor under concurrent host calls and the GUI tests link JUCE,
 # which this build compiles again with the sanitizer (about 8 minutes on 2 cores).
 tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
