@@ -26,6 +26,8 @@ packages=(
 packages+=(
   liblilv-dev lilv-utils sordi libsndfile1-dev
   xvfb xauth libgl1-mesa-dri sox
+  # The GUI tests inject pointer and key events through the X server.
+  libxtst-dev
   # A real DAW for the VST3 load check (66 packages, 28 MB, about 20 s).
   ardour
 )

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "framework/processor/TWLChecked.h"
+#include "framework/ui/QelColorPalette.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelSkiaComponent.h"
+#include "framework/ui/gl/QelRenderNode.h"
+#include "framework/ui/graphics/SkSurface.h"
+#include "vector/TWLArray.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QelTexture;
+class QelRenderTarget;
+
+// The render node of one Skia component, shared by the component (message
+// thread) and the render tree (render thread). Across threads only `dirty`,
+// the painter, `useRenderTarget` and the override palette are touched; the
+// rest belongs to the render thread.
+class QelSkiaComponent::Scaffold
+{
+public:
+    Scaffold();
+    ~Scaffold();
+    Scaffold(const Scaffold&) = delete;
+    Scaffold& operator=(const Scaffold&) = delete;
+
+    // Any thread: the node's override colour, else the shared palette's, else 0.
+    uint32_t getColour(int id) const;
+    // Message thread. Changing an id the override palette holds is one atomic
+    // store; a new id copies the palette.
+    void setColour(int id, uint32_t argb);
+
+    // Render thread, one frame: copy the nodes in, repaint, composite.
+    void updateFromNode(const QelRenderNode& node);
+    void renderTree(QelRenderContext* context);
+    void renderNode(QelRenderContext* context);
+    bool subtreeChanged() const;
+    void compositeTree(QelRenderContext* context);
+
+    // Composite the subtree through a render target even at full opacity.
+    std::atomic<bool> useRenderTarget{false};
+    // What the node shows changed since it was last composited.
+    bool changed = true;
+    // Set to have the painter run again; taken by the render thread.
+    std::atomic<bool> dirty{true};
+    QelRenderNodeData nodeData;
+    std::vector<QelRenderNode> children;
+    TWLArray<char> pixels;
+    sk_sp<SkSurface> surface;
+    struct Size
+    {
+        int width = 0, height = 0;
+        bool operator!=(const Size& o) const { return width != o.width || height != o.height; }
+    } madeSize;
+    float madeOpacity = 1.0f;
+    float madeScale = 1.0f;
+    int pendingRepaint = 0; // frames since a move without repaint
+    TWLChecked<juce::Point<float>> devicePosition;
+    TWLChecked<juce::Rectangle<float>> lastClip;
+    TWLChecked<juce::Point<float>> paintedFraction;
+    std::shared_ptr<PainterBase> painter; // atomic shared-pointer access only
+    std::weak_ptr<QelTexture> texture;
+    std::weak_ptr<QelRenderTarget> renderTarget;
+    std::mutex paletteWriters;
+    std::shared_ptr<QelColorPalette> overridePalette; // atomic shared-pointer access only
+    const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
+    // The node's painting failed this frame: it is left out of the composite.
+    bool failedThisFrame = false;
+
+private:
+    void repaintSurface(QelRenderContext* context, QelTexture& tex, QelRenderTarget* target, SkCanvas& canvas,
+                        juce::Point<float> devicePos, bool surfaceIsNew);
+    void dropGPUResources();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/processor/TWLChecked.h"
+#include "framework/ui/QelSkiaComponent.h"
+
+#include <memory>
+#include <vector>
+
+class QelRenderContext;
+
+// What the render thread needs of one Skia component for a frame.
+struct QelRenderNodeData
+{
+    float opacity = 1.0f;
+    bool visible = false;
+    int focusState = 0; // 1 the component has the keyboard focus, 2 a descendant has it
+    juce::Rectangle<int> boundsInParent; // its size is the node's size in logical pixels
+    // Origin in the nearest enclosing editor's coordinates, through every
+    // ancestor's transform (so with the window-size scaling).
+    juce::Point<float> positionInEditor;
+    juce::Rectangle<float> clip; // visible part, in the component's coordinates
+};
+
+// One node of the render tree that the message thread builds and hands to
+// the render thread by value.
+struct QelRenderNode : QelRenderNodeData
+{
+    std::shared_ptr<QelSkiaComponent::Scaffold> scaffold;
+    std::vector<QelRenderNode> children; // Skia components below, in paint order
+};
+
+// Message thread. The node of a Skia component with its subtree.
+QelRenderNode makeRenderNode(juce::Component* skiaComponent, juce::Rectangle<float> clip);
+
+// Message thread. Appends one node per visible, not fully clipped Skia
+// component below `parent`, descending through other components. Without a
+// clip, the parent's own bounds.
+void collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent,
+                        TWLChecked<juce::Rectangle<float>> clip = {});
+
+// Render thread, into the current target: copies the nodes into their render
+// nodes, repaints what needs it and composites the tree with premultiplied
+// blending. A node whose painting fails is left out of this frame only.
+void compositeRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots);

@@ -1,0 +1,293 @@
+// The render thread's side of a Skia component's render node: size and
+// scale, the texture and render target, the repaint decision and the
+// composition of the subtree.
+
+#include "framework/ui/QelPainterBase.h"
+#include "framework/ui/QelSkiaScaffold.h"
+#include "framework/ui/gl/QelGLObjectCounts.h"
+#include "framework/ui/gl/QelRenderContext.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace juce::gl;
+using Scaffold = QelSkiaComponent::Scaffold;
+
+void Scaffold::updateFromNode(const QelRenderNode& node)
+{
+    bool same = node.children.size() == children.size();
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = node.children[i].scaffold == children[i].scaffold;
+    if (!same)
+        changed = true;
+    nodeData = node;
+    children = node.children;
+    for (const auto& child : node.children)
+        if (child.scaffold)
+            child.scaffold->updateFromNode(child);
+}
+
+void Scaffold::renderTree(QelRenderContext* context)
+{
+    if (context == nullptr)
+        return;
+    // A fault of one painter (a malformed record, pixel memory that cannot be
+    // had) must not end the host's process from the render callback: the node
+    // sits this frame out and is tried again in the next.
+    try
+    {
+        renderNode(context);
+    }
+    catch (...)
+    {
+        failedThisFrame = true;
+        dirty = true;
+        if (surface == nullptr)
+            dropGPUResources();
+    }
+    for (const auto& child : children)
+        if (child.scaffold)
+            child.scaffold->renderTree(context);
+}
+
+void Scaffold::dropGPUResources()
+{
+    if (auto t = texture.lock())
+        t->markedForRelease = true;
+    if (auto r = renderTarget.lock())
+        r->markedForRelease = true;
+    texture.reset();
+    renderTarget.reset();
+}
+
+void Scaffold::renderNode(QelRenderContext* context)
+{
+    failedThisFrame = false;
+    const float s = context->totalScale();
+    const Size size{nodeData.boundsInParent.getWidth(), nodeData.boundsInParent.getHeight()};
+
+    auto tex = texture.lock();
+    auto target = renderTarget.lock();
+    bool surfaceIsNew = false;
+
+    if (tex == nullptr || size != madeSize || s != madeScale)
+    {
+        const bool drawable = size.width > 0 && size.height > 0 && s > 0.0f && std::isfinite(s);
+        // Nothing to drop and nothing to make: no change to report either.
+        if (!drawable && tex == nullptr && target == nullptr && surface == nullptr)
+            return;
+        changed = true;
+        madeSize = size;
+        madeScale = s;
+        dirty = true;
+        surface.reset();
+        if (!drawable)
+        {
+            pixels.freeArray();
+            dropGPUResources();
+            return;
+        }
+
+        const auto w = std::ceil(float(size.width) * s + 1.0f);
+        const auto h = std::ceil(float(size.height) * s + 1.0f);
+        if (double(w) * double(h) * 4.0 > double(std::numeric_limits<unsigned int>::max()))
+            throw std::bad_alloc();
+        const int W = int(w), H = int(h);
+
+        if (tex)
+            tex->markedForRelease = true;
+        auto made = std::make_shared<QelTexture>(W, H);
+        context->own(made);
+        if (!made->isValid())
+        {
+            // No texture this frame (out of memory, lost context); the next
+            // frame tries again.
+            made->markedForRelease = true;
+            texture.reset();
+            failedThisFrame = true;
+            return;
+        }
+        tex = made;
+        texture = made;
+
+        if (target)
+        {
+            target->width = float(W);
+            target->height = float(H);
+            target->make();
+        }
+
+        pixels.allocateArray(unsigned(W * H * 4));
+        surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(W, H, kRGBA_8888_SkColorType, kPremul_SkAlphaType),
+                                              pixels.data(), size_t(W) * 4);
+        surfaceIsNew = true;
+        if (surface == nullptr || surface->getCanvas() == nullptr)
+            return;
+    }
+
+    const float opacity = nodeData.opacity;
+    if ((surfaceIsNew && target == nullptr) || opacity != madeOpacity || (target && !target->isValid()))
+    {
+        changed = true;
+        madeOpacity = opacity;
+        const bool wanted = opacity < 1.0f || useRenderTarget.load();
+        if (wanted && (target == nullptr || !target->isValid()))
+        {
+            if (target)
+                target->markedForRelease = true;
+            auto made = std::make_shared<QelRenderTarget>();
+            glGenFramebuffers(1, &made->framebuffer);
+            made->ownsFramebuffer = true;
+            if (made->framebuffer != 0)
+                ++QelGLObjectCounts::live().framebuffers;
+            made->x = tex->x;
+            made->y = tex->y;
+            made->width = float(tex->width);
+            made->height = float(tex->height);
+            made->make();
+            context->own(made);
+            if (!made->isValid())
+            {
+                made->markedForRelease = true;
+                renderTarget.reset();
+                // Decide again next frame.
+                madeOpacity = std::numeric_limits<float>::quiet_NaN();
+                failedThisFrame = true;
+                return;
+            }
+            renderTarget = made;
+            target = made;
+        }
+        else if (!wanted && target)
+        {
+            target->markedForRelease = true;
+            renderTarget.reset();
+            target.reset();
+        }
+    }
+
+    if (surface == nullptr || surface->getCanvas() == nullptr)
+        return;
+
+    const bool wasDirty = dirty.exchange(false);
+    const bool clipChanged = !lastClip.isValid() || lastClip.get() != nodeData.clip;
+    lastClip.set(nodeData.clip);
+    const auto devicePos = nodeData.positionInEditor * context->renderScale;
+    SkCanvas& canvas = *surface->getCanvas();
+
+    if (!devicePosition.isValid() || devicePosition.get() != devicePos)
+    {
+        devicePosition.set(devicePos);
+        if (wasDirty || clipChanged)
+            repaintSurface(context, *tex, target.get(), canvas, devicePos, surfaceIsNew);
+        else
+        {
+            // Only moved: the old picture at the new, possibly fractional,
+            // place until it has stood still for three frames.
+            changed = true;
+            const auto at = devicePos - paintedFraction.get();
+            tex->x = at.x;
+            tex->y = at.y;
+            if (target)
+                target->moveTo(at.x, at.y);
+            pendingRepaint = 1;
+        }
+    }
+    else if (wasDirty || clipChanged)
+        repaintSurface(context, *tex, target.get(), canvas, devicePos, surfaceIsNew);
+    else if (pendingRepaint > 0)
+    {
+        if (pendingRepaint < 3)
+            ++pendingRepaint;
+        else
+            repaintSurface(context, *tex, target.get(), canvas, devicePos, surfaceIsNew);
+    }
+
+    if (target && target->colourTexture)
+        target->colourTexture->extraAlpha = madeOpacity;
+}
+
+void Scaffold::repaintSurface(QelRenderContext*, QelTexture& tex, QelRenderTarget* target, SkCanvas& canvas,
+                              juce::Point<float> devicePos, bool surfaceIsNew)
+{
+    changed = true;
+    const juce::Point<float> intPos(std::trunc(devicePos.x), std::trunc(devicePos.y));
+    const auto fraction = devicePos - intPos;
+    const bool fractionChanged = !paintedFraction.isValid() || paintedFraction.get() != fraction;
+    if (fractionChanged)
+        paintedFraction.set(fraction);
+    if (fractionChanged || surfaceIsNew)
+    {
+        canvas.resetMatrix();
+        canvas.translate(fraction.x, fraction.y);
+        canvas.scale(madeScale, madeScale);
+    }
+    pendingRepaint = 0;
+
+    const int saveCount = canvas.save();
+    canvas.drawColor(SK_ColorTRANSPARENT, SkBlendMode::kSrc);
+    const auto& c = nodeData.clip;
+    canvas.clipRect(SkRect::MakeXYWH(c.getX(), c.getY(), c.getWidth(), c.getHeight()), SkClipOp::kIntersect, true);
+    try
+    {
+        if (const auto p = std::atomic_load(&painter))
+            p->paint(&canvas);
+    }
+    catch (...)
+    {
+        canvas.restoreToCount(saveCount);
+        throw;
+    }
+    canvas.restoreToCount(saveCount);
+
+    tex.upload(pixels.data(), intPos.x, intPos.y);
+    if (target)
+        target->moveTo(intPos.x, intPos.y);
+}
+
+bool Scaffold::subtreeChanged() const
+{
+    if (changed)
+        return true;
+    for (const auto& child : children)
+        if (child.scaffold && child.scaffold->subtreeChanged())
+            return true;
+    return false;
+}
+
+void Scaffold::compositeTree(QelRenderContext* context)
+{
+    if (context == nullptr)
+        return;
+    const auto drawOwnTexture = [&] {
+        if (failedThisFrame)
+            return;
+        if (const auto tex = texture.lock(); tex && tex->isValid())
+            context->quad->draw(*tex);
+    };
+    const auto compositeChildren = [&] {
+        for (const auto& child : children)
+            if (child.scaffold)
+                child.scaffold->compositeTree(context);
+    };
+
+    if (const auto target = renderTarget.lock(); target && target->colourTexture)
+    {
+        if (subtreeChanged())
+        {
+            context->pushRenderTarget(target.get());
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            drawOwnTexture();
+            changed = false;
+            compositeChildren();
+            context->popRenderTarget();
+        }
+        if (!failedThisFrame)
+            context->quad->draw(*target->colourTexture);
+        return;
+    }
+    drawOwnTexture();
+    changed = false;
+    compositeChildren();
+}
