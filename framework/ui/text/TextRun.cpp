@@ -4,6 +4,7 @@
 #include "framework/ui/QelFontId.h"
 
 #include <cstdio>
+#include <cstring>
 
 std::vector<SkShaper::Feature> TextRun::featuresFor(int fontId, size_t bytes)
 {
@@ -105,4 +106,19 @@ void drawTextInRect(SkCanvas* canvas, const char* text, const QelTextStyle& styl
         x = rect.fLeft + (rect.width() - b.width()) * 0.5f - b.fLeft;
     const float y = verticalAlignment == 2 ? rect.fBottom - b.fBottom : rect.fTop + (rect.height() - b.height()) * 0.5f - b.fTop;
     run.draw(canvas, {x, y}, SkRect::MakeEmpty());
+}
+
+void drawSymbolGlyphs(SkCanvas* canvas, const char* utf8, uint32_t colour, SkRect rect, float size)
+{
+    if (canvas == nullptr || utf8 == nullptr) return;
+    const QelTextStyle style(QelSymbols, colour, 1, 0xFF111111, 0, size);
+    const size_t bytes = std::strlen(utf8);
+    const float advance = style.font.measureText(utf8, bytes, SkTextEncoding::kUTF8);
+    SkFontMetrics metrics;
+    style.font.getMetrics(&metrics);
+    SkPaint paint;
+    paint.setAntiAlias(true);
+    paint.setColor(colour);
+    canvas->drawSimpleText(utf8, bytes, SkTextEncoding::kUTF8, rect.fLeft + (rect.width() - advance) / 2,
+                           rect.fTop + (rect.height() + metrics.fCapHeight) / 2, style.font, paint);
 }

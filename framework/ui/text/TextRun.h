@@ -50,3 +50,7 @@ struct TextRunList
 // vertically 2 puts the baseline on the bottom edge, any other value centres
 // the cap-height box.
 void drawTextInRect(SkCanvas* canvas, const char* text, const QelTextStyle& style, int verticalAlignment, SkRect rect);
+
+// Glyphs of the symbol font (font id 3) centred in a rectangle: the advance
+// centred horizontally, the cap height vertically.
+void drawSymbolGlyphs(SkCanvas* canvas, const char* utf8, uint32_t colour, SkRect rect, float size);
