@@ -2,12 +2,17 @@
 
 #include "framework/ui/QelColorPalette.h"
 #include "framework/ui/QelColourId.h"
+#include "framework/ui/text/QelParagraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 // The one look of the process: the palette every Skia painter reads (through
 // its component's render node) in a light and a dark scheme, copied into
@@ -15,7 +20,51 @@
 class QelLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    // A text in a style; outline colour and width do not count.
+    struct TextCacheKey
+    {
+        std::string text;
+        QelTextStyle style;
+        bool operator<(const TextCacheKey& other) const;
+    };
+
+    // Laid-out paragraphs of the last `capacity` distinct texts, first in
+    // first out; message thread only. Entries are shared, so a paragraph a
+    // caller holds survives its eviction.
+    class TextCache
+    {
+    public:
+        explicit TextCache(int capacity_) : capacity(capacity_) {}
+        // The paragraph of the text, laid out at width 300 (wider text wraps).
+        std::shared_ptr<QelParagraph> get(const std::string& text, const QelTextStyle& style);
+        size_t size() const { return entries.size(); }
+        bool contains(const std::string& text, const QelTextStyle& style) const;
+
+    private:
+        int capacity;
+        std::deque<TextCacheKey> order;
+        std::map<TextCacheKey, std::shared_ptr<QelParagraph>> entries;
+    };
+
     QelLookAndFeel();
+
+    // The paragraph of a tooltip or menu text: regular text font, size 14, left.
+    static std::shared_ptr<QelParagraph> makeTooltipParagraph(TextCache& cache, const std::string& text, uint32_t colour);
+    // The UTF-8 of the symbol font's icon for a menu item text; empty for none.
+    static std::string menuIconGlyph(const std::string& text, bool isHeader);
+
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                          juce::Rectangle<int> parentArea) override;
+    void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
+    void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                              int& idealWidth, int& idealHeight,
+                                              const juce::PopupMenu::Options& options) override;
+    void getIdealMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
+                              int& idealHeight, const juce::PopupMenu::Options& options, bool isHeader);
+    void drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
+                                      const juce::PopupMenu::Item& item, const juce::PopupMenu::Options& options) override;
+    void drawMenuItem(SkCanvas* canvas, const juce::Rectangle<int>& area, bool isHighlighted,
+                      const juce::PopupMenu::Item& item, bool isHeader);
 
     static std::vector<std::pair<int, uint32_t>> defaultColours(std::optional<int> scheme)
     {
@@ -34,11 +83,19 @@ public:
     std::atomic<int> colourScheme{2};
     // Window scale in percent, written by the editor.
     std::atomic<int> uiScalePercent{100};
+    TextCache tooltipTextCache{2};
+    TextCache menuTextCache{20};
     QelColorPalette palette;
 
 private:
     void copyPaletteIntoJuce();
 };
+
+// Runs a Skia drawing on a raster surface over a JUCE ARGB image with one
+// pixel per physical pixel of the context, then draws the image at `origin`
+// in logical units. A size of 0 draws nothing and makes no image.
+void drawSkiaIntoGraphics(juce::Graphics& g, const std::function<void(SkCanvas*)>& draw, juce::Point<float> origin,
+                          juce::Point<float> size);
 
 // Holder of the shared look-and-feel: while it lives, its look-and-feel is
 // JUCE's default. Every Skia component's render node holds a reference.

@@ -1,0 +1,192 @@
+#include "framework/ui/drawing/QeDrawingJSON.h"
+
+#include "framework/processor/QelInstalledFiles.h"
+#include "resources/BinaryData.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The translations file is outside input: anything larger is not ours.
+constexpr size_t maxTranslationsFileBytes = 16u << 20;
+constexpr int maxNesting = 256;
+
+class SpinLock
+{
+public:
+    explicit SpinLock(std::atomic_flag& f) : flag(f)
+    {
+        while (flag.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~SpinLock() { flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag& flag;
+};
+
+template <typename T, typename Make>
+std::shared_ptr<T> weakSingleton(Make make)
+{
+    static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    static std::weak_ptr<T> weak;
+    SpinLock held(lock);
+    if (auto live = weak.lock()) return live;
+    auto made = make();
+    weak = made;
+    return made;
+}
+
+// Deep nesting would exhaust the stack of every recursive walk of the
+// document (copies, comparisons); the drawing itself is a few levels deep.
+bool nestingWithin(const std::string& text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text)
+    {
+        if (inString)
+        {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit) return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
+bool sameKind(const nlohmann::json& a, const nlohmann::json& b)
+{
+    return a.type() == b.type() || (a.is_number() && b.is_number());
+}
+
+std::shared_ptr<const nlohmann::json> parseCompressed(const void* data, size_t size)
+{
+    return std::make_shared<const nlohmann::json>(decompressJSON(data, size));
+}
+} // namespace
+
+nlohmann::json decompressJSON(const void* data, size_t size, size_t maxInflatedBytes)
+{
+    if (data == nullptr || size == 0) return nullptr;
+    try
+    {
+        z_stream stream{};
+        // 16 + window bits: gzip framing only.
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return nullptr;
+        std::string text;
+        std::vector<char> chunk(1 << 16);
+        stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        size_t remaining = size;
+        int result = Z_OK;
+        while (result != Z_STREAM_END)
+        {
+            if (stream.avail_in == 0)
+            {
+                if (remaining == 0) break;
+                stream.avail_in = uInt(std::min<size_t>(remaining, 1u << 30));
+                remaining -= stream.avail_in;
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END) break;
+            text.append(chunk.data(), chunk.size() - stream.avail_out);
+            if (text.size() > maxInflatedBytes)
+            {
+                result = Z_DATA_ERROR;
+                break;
+            }
+        }
+        inflateEnd(&stream);
+        if (result != Z_STREAM_END || text.empty() || !nestingWithin(text, maxNesting)) return nullptr;
+        return nlohmann::json::parse(text, nullptr, true, false);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void mergeTranslationDocument(nlohmann::json& drawing, nlohmann::json&& translations)
+{
+    if (!drawing.is_object() || !translations.is_object()) return;
+    for (auto& [key, value] : translations.items())
+    {
+        auto existing = drawing.find(key);
+        if (existing == drawing.end() || existing->is_null())
+            drawing[key] = std::move(value);
+        else if (existing->is_object() && value.is_object())
+            mergeTranslationDocument(*existing, std::move(value));
+        else if (sameKind(*existing, value))
+            *existing = std::move(value);
+    }
+}
+
+QeDrawingJSON::QeDrawingJSON()
+    : QeDrawingJSON(BinaryData::QeDrawing_json_gz, size_t(BinaryData::QeDrawing_json_gzSize))
+{
+}
+
+QeDrawingJSON::QeDrawingJSON(const void* gzipData, size_t size) : json(parseCompressed(gzipData, size)) {}
+
+std::shared_ptr<QeDrawingJSON> QeDrawingJSON::getShared()
+{
+    return weakSingleton<QeDrawingJSON>([] { return std::make_shared<QeDrawingJSON>(); });
+}
+
+std::shared_ptr<QeDrawingData> QeDrawingData::getShared()
+{
+    return weakSingleton<QeDrawingData>([] {
+        auto data = std::make_shared<QeDrawingData>();
+        data->json = QeDrawingJSON::getShared();
+        return data;
+    });
+}
+
+void QeDrawingJSON::mergeTranslationsOnce()
+{
+    std::call_once(translationsOnce, [this] { mergeTranslations(installedFilePaths().translations); });
+}
+
+void QeDrawingJSON::mergeTranslations(const std::string& path)
+{
+    try
+    {
+        if (path.empty()) return;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error || size == 0 || size > maxTranslationsFileBytes || !std::filesystem::is_regular_file(path, error))
+            return;
+        std::ifstream file(path, std::ios::binary);
+        std::vector<char> bytes(static_cast<size_t>(size));
+        file.read(bytes.data(), std::streamsize(bytes.size()));
+        const size_t read = size_t(file.gcount());
+        if (read == 0) return;
+
+        nlohmann::json translations = decompressJSON(bytes.data(), read);
+        if (!translations.is_object()) return;
+        auto current = document();
+        if (current == nullptr || !current->is_object()) return;
+        auto copy = std::make_shared<nlohmann::json>(*current);
+        mergeTranslationDocument(*copy, std::move(translations));
+        std::atomic_store(&json, std::shared_ptr<const nlohmann::json>(std::move(copy)));
+    }
+    catch (...)
+    {
+        // Out of memory while copying: the drawing stays as it was.
+    }
+}
