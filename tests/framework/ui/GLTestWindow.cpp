@@ -34,6 +34,61 @@ Display* testDisplay()
 }
 } // namespace
 
+bool waitUntilViewable(juce::Component& window)
+{
+    Display* display = testDisplay();
+    return dispatchUntil([&] {
+        auto* peer = window.getPeer();
+        if (display == nullptr || peer == nullptr)
+            return false;
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, ::Window(peer->getNativeHandle()), &attributes) != 0
+               && attributes.map_state == IsViewable;
+    });
+}
+
+TestImage grabScreen(juce::Rectangle<int> area)
+{
+    Display* display = testDisplay();
+    TestImage image(area.getWidth(), area.getHeight(), kBGRA_8888_SkColorType);
+    if (display == nullptr)
+        return image;
+    XSync(display, False);
+    XImage* grab = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                             unsigned(area.getWidth()), unsigned(area.getHeight()), AllPlanes, ZPixmap);
+    if (grab == nullptr)
+        return image;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(grab, x, y));
+    XDestroyImage(grab);
+    return image;
+}
+
+void movePointerTo(juce::Point<int> screen)
+{
+    Display* display = testDisplay();
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
+    XFlush(display);
+    // A press counts for the component JUCE last saw under the pointer.
+    dispatchUntil([&] {
+        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screen;
+    });
+}
+
+void clickAt(juce::Point<int> screen, unsigned int button)
+{
+    Display* display = testDisplay();
+    if (display == nullptr)
+        return;
+    movePointerTo(screen);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+}
+
 GLTestWindow::GLTestWindow(int width, int height)
 {
     setOpaque(true);
@@ -55,16 +110,7 @@ GLTestWindow::~GLTestWindow()
 bool GLTestWindow::waitUntilRendering()
 {
     // Input goes to the window under the pointer only once the server shows it.
-    Display* display = testDisplay();
-    const bool viewable = dispatchUntil([&] {
-        auto* peer = getPeer();
-        if (display == nullptr || peer == nullptr)
-            return false;
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(display, ::Window(peer->getNativeHandle()), &attributes) != 0
-               && attributes.map_state == IsViewable;
-    });
-    return viewable && renderFrames(1) && !glFailed;
+    return waitUntilViewable(*this) && renderFrames(1) && !glFailed;
 }
 
 void GLTestWindow::publishTree()
@@ -123,38 +169,12 @@ TestImage GLTestWindow::grabWindow()
 {
     // The frame after the one read has started, so the one read was swapped.
     renderFrames(2);
-    Display* display = testDisplay();
-    const auto at = getScreenPosition();
-    TestImage image(getWidth(), getHeight(), kBGRA_8888_SkColorType);
-    if (display == nullptr)
-        return image;
-    XSync(display, False);
-    XImage* grab = XGetImage(display, DefaultRootWindow(display), at.x, at.y, unsigned(getWidth()),
-                             unsigned(getHeight()), AllPlanes, ZPixmap);
-    if (grab == nullptr)
-        return image;
-    for (int y = 0; y < getHeight(); ++y)
-        for (int x = 0; x < getWidth(); ++x)
-            image.pixels[size_t(y) * size_t(getWidth()) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(grab, x, y));
-    XDestroyImage(grab);
-    return image;
+    return grabScreen(getScreenBounds());
 }
 
 void GLTestWindow::click(juce::Point<int> local)
 {
-    Display* display = testDisplay();
-    if (display == nullptr)
-        return;
-    const auto at = localPointToGlobal(local);
-    XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
-    XFlush(display);
-    // The press counts for the component JUCE last saw under the pointer.
-    dispatchUntil([&] {
-        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
-    });
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    clickAt(localPointToGlobal(local));
 }
 
 void GLTestWindow::pressKey(unsigned long keySym)
