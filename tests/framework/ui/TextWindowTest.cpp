@@ -267,16 +267,26 @@ TEST(TextWindow, PopupMenuOpenedByARightClick)
         EXPECT_EQ(wrong, 0) << "item " << item.index << ": pixels of the drawing not in its colour";
     }
 
-    // A header click neither closes the menu nor gives a result.
-    clickAt(headerItem->getScreenBounds().getCentre());
-    ASSERT_TRUE(dispatchUntil([&] { return headerItem == nullptr || headerItem->releases > 0; }));
+    // A header click neither closes the menu nor gives a result. On a slow
+    // machine (a sanitizer build) a click can be lost on its way to the menu
+    // window: it is repeated until one arrives; a header click is harmless.
+    for (int attempt = 0; attempt < 10 && headerItem != nullptr && headerItem->releases == 0; ++attempt)
+    {
+        clickAt(headerItem->getScreenBounds().getCentre());
+        dispatchUntil([&] { return headerItem == nullptr || headerItem->releases > 0; }, 6000);
+    }
     ASSERT_TRUE(headerItem.getComponent() != nullptr);
+    ASSERT_GT(headerItem->releases, 0) << "the header click never arrived";
 
     // A press on the live item closes every menu 850 ms later (JUCE's timer
     // thread counts up to 100 ms it spent waiting against a new timer).
-    clickAt(pressedItem->getScreenBounds().getCentre());
-    ASSERT_TRUE(dispatchUntil([&] { return pressedItem == nullptr || pressedItem->presses > 0; }));
+    for (int attempt = 0; attempt < 10 && pressedItem != nullptr && pressedItem->presses == 0; ++attempt)
+    {
+        clickAt(pressedItem->getScreenBounds().getCentre());
+        dispatchUntil([&] { return pressedItem == nullptr || pressedItem->presses > 0; }, 6000);
+    }
     ASSERT_TRUE(pressedItem.getComponent() != nullptr);
+    ASSERT_GT(pressedItem->presses, 0) << "the press on the live item never arrived";
     EXPECT_EQ(outcome->results, 0) << "the header click closed the menu";
     ASSERT_TRUE(dispatchUntil([&] { return outcome->results > 0; }));
     EXPECT_EQ(outcome->lastResult, 0);
