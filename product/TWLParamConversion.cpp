@@ -3,11 +3,9 @@
 #include "product/TWLParamGrid.h"
 #include "product/TWLParamSpec.h"
 
-namespace
-{
 // Single precision throughout; linear formulas multiply first, then add.
 // Every formula maps 0 to the row's minimum and 1 to its maximum.
-float formulaFrom0to1(uint32_t index, float a)
+float formulaFrom0to1(uint32_t index, float a) noexcept
 {
     switch (index)
     {
@@ -56,7 +54,6 @@ float formulaFrom0to1(uint32_t index, float a)
             return 0.0f;
     }
 }
-} // namespace
 
 float convertFrom0to1(uint32_t index, float normalised) noexcept
 {

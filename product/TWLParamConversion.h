@@ -7,6 +7,12 @@
 // outside 0..22 gives 0. Pure: any thread, no allocation, no exception.
 float convertFrom0to1(uint32_t index, float normalised) noexcept;
 
+// The formula of convertFrom0to1 alone: neither snapped to a grid nor limited
+// (a normalised value outside 0..1 gives a real value outside the range). For
+// callers that snap at their own granularity, or draw the plain mapping. An
+// index outside 0..22 gives 0.
+float formulaFrom0to1(uint32_t index, float normalised) noexcept;
+
 // The algebraic inverse of the formula of convertFrom0to1, not limited: a real
 // value outside the range gives a normalised value outside 0..1. An index
 // outside 0..22 gives 0.
