@@ -5,24 +5,13 @@
 #include "MessageLoop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 
 using namespace juce::gl;
-
-bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        dispatchMessagesFor(2);
-    }
-    return true;
-}
 
 namespace
 {
@@ -32,7 +21,40 @@ Display* testDisplay()
     static Display* const display = XOpenDisplay(nullptr);
     return display;
 }
+
+// JUCE reads its X connection when the socket becomes readable. Events that
+// Xlib took in while the message thread waited for a reply of its own (JUCE
+// asks the server for the pointer position on timers) sit in Xlib's queue
+// until more data arrives, which in a test that injected one move may be
+// never. Changing a property no one reads on a JUCE window makes the server
+// write to JUCE's socket, and JUCE then drains the whole queue.
+void wakeToolkitEventLoop()
+{
+    Display* display = testDisplay();
+    if (display == nullptr || juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    static const Atom wake = XInternAtom(display, "TWL_TEST_WAKE", False);
+    static long counter = 0;
+    ++counter;
+    XChangeProperty(display, ::Window(juce::ComponentPeer::getPeer(0)->getNativeHandle()), wake, XA_INTEGER, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&counter), 1);
+    XFlush(display);
+}
 } // namespace
+
+bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int round = 0; !condition(); ++round)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        if (round % 8 == 7)
+            wakeToolkitEventLoop();
+        dispatchMessagesFor(2);
+    }
+    return true;
+}
 
 bool waitUntilViewable(juce::Component& window)
 {

@@ -306,18 +306,11 @@ TEST(TextWindow, TooltipAppearsAfterTheHoverFlippedAtTheRightEdge)
     window.setTooltip("Rate: how fast the volume rises and falls");
     ASSERT_TRUE(window.makeActive());
 
-    // JUCE learns of the move from the server's events; seldom, on a loaded
-    // machine, the first ones to a new window are dropped, so the move is
-    // made again until JUCE sees the target under the pointer.
     const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
-    juce::Point<int> over;
-    for (int attempt = 0; attempt < 10 && mouse.getComponentUnderMouse() != &window; ++attempt)
-    {
-        movePointerTo(window.getScreenBounds().getTopLeft() - juce::Point<int>(40, 0));
-        over = window.getScreenBounds().getTopLeft() + juce::Point<int>(190, 40 + attempt);
-        movePointerTo(over);
-        dispatchUntil([&] { return mouse.getComponentUnderMouse() == &window; }, 6000);
-    }
+    movePointerTo(window.getScreenBounds().getTopLeft() - juce::Point<int>(40, 0));
+    const auto over = window.getScreenBounds().getTopLeft() + juce::Point<int>(190, 40);
+    movePointerTo(over);
+    dispatchUntil([&] { return mouse.getComponentUnderMouse() == &window; });
     ASSERT_EQ(mouse.getComponentUnderMouse(), &window) << "the pointer never arrived";
     const uint32_t arrived = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(dispatchUntil([&] { return tooltip.isVisible() && tooltip.isOnDesktop(); }))
