@@ -5,24 +5,13 @@
 #include "MessageLoop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 
 using namespace juce::gl;
-
-bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        dispatchMessagesFor(2);
-    }
-    return true;
-}
 
 namespace
 {
@@ -32,7 +21,95 @@ Display* testDisplay()
     static Display* const display = XOpenDisplay(nullptr);
     return display;
 }
+
+// JUCE reads its X connection when the socket becomes readable. Events that
+// Xlib took in while the message thread waited for a reply of its own (JUCE
+// asks the server for the pointer position on timers) sit in Xlib's queue
+// until more data arrives, which in a test that injected one move may be
+// never. Changing a property no one reads on a JUCE window makes the server
+// write to JUCE's socket, and JUCE then drains the whole queue.
+void wakeToolkitEventLoop()
+{
+    Display* display = testDisplay();
+    if (display == nullptr || juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    static const Atom wake = XInternAtom(display, "TWL_TEST_WAKE", False);
+    static long counter = 0;
+    ++counter;
+    XChangeProperty(display, ::Window(juce::ComponentPeer::getPeer(0)->getNativeHandle()), wake, XA_INTEGER, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&counter), 1);
+    XFlush(display);
+}
 } // namespace
+
+bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int round = 0; !condition(); ++round)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        if (round % 8 == 7)
+            wakeToolkitEventLoop();
+        dispatchMessagesFor(2);
+    }
+    return true;
+}
+
+bool waitUntilViewable(juce::Component& window)
+{
+    Display* display = testDisplay();
+    return dispatchUntil([&] {
+        auto* peer = window.getPeer();
+        if (display == nullptr || peer == nullptr)
+            return false;
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, ::Window(peer->getNativeHandle()), &attributes) != 0
+               && attributes.map_state == IsViewable;
+    });
+}
+
+TestImage grabScreen(juce::Rectangle<int> area)
+{
+    Display* display = testDisplay();
+    TestImage image(area.getWidth(), area.getHeight(), kBGRA_8888_SkColorType);
+    if (display == nullptr)
+        return image;
+    XSync(display, False);
+    XImage* grab = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                             unsigned(area.getWidth()), unsigned(area.getHeight()), AllPlanes, ZPixmap);
+    if (grab == nullptr)
+        return image;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(grab, x, y));
+    XDestroyImage(grab);
+    return image;
+}
+
+void movePointerTo(juce::Point<int> screen)
+{
+    Display* display = testDisplay();
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
+    XFlush(display);
+    // A press counts for the component JUCE last saw under the pointer.
+    dispatchUntil([&] {
+        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screen;
+    });
+}
+
+void clickAt(juce::Point<int> screen, unsigned int button)
+{
+    Display* display = testDisplay();
+    if (display == nullptr)
+        return;
+    movePointerTo(screen);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+}
 
 GLTestWindow::GLTestWindow(int width, int height)
 {
@@ -55,16 +132,7 @@ GLTestWindow::~GLTestWindow()
 bool GLTestWindow::waitUntilRendering()
 {
     // Input goes to the window under the pointer only once the server shows it.
-    Display* display = testDisplay();
-    const bool viewable = dispatchUntil([&] {
-        auto* peer = getPeer();
-        if (display == nullptr || peer == nullptr)
-            return false;
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(display, ::Window(peer->getNativeHandle()), &attributes) != 0
-               && attributes.map_state == IsViewable;
-    });
-    return viewable && renderFrames(1) && !glFailed;
+    return waitUntilViewable(*this) && renderFrames(1) && !glFailed;
 }
 
 void GLTestWindow::publishTree()
@@ -123,38 +191,12 @@ TestImage GLTestWindow::grabWindow()
 {
     // The frame after the one read has started, so the one read was swapped.
     renderFrames(2);
-    Display* display = testDisplay();
-    const auto at = getScreenPosition();
-    TestImage image(getWidth(), getHeight(), kBGRA_8888_SkColorType);
-    if (display == nullptr)
-        return image;
-    XSync(display, False);
-    XImage* grab = XGetImage(display, DefaultRootWindow(display), at.x, at.y, unsigned(getWidth()),
-                             unsigned(getHeight()), AllPlanes, ZPixmap);
-    if (grab == nullptr)
-        return image;
-    for (int y = 0; y < getHeight(); ++y)
-        for (int x = 0; x < getWidth(); ++x)
-            image.pixels[size_t(y) * size_t(getWidth()) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(grab, x, y));
-    XDestroyImage(grab);
-    return image;
+    return grabScreen(getScreenBounds());
 }
 
 void GLTestWindow::click(juce::Point<int> local)
 {
-    Display* display = testDisplay();
-    if (display == nullptr)
-        return;
-    const auto at = localPointToGlobal(local);
-    XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
-    XFlush(display);
-    // The press counts for the component JUCE last saw under the pointer.
-    dispatchUntil([&] {
-        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
-    });
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    clickAt(localPointToGlobal(local));
 }
 
 void GLTestWindow::pressKey(unsigned long keySym)

@@ -22,6 +22,18 @@
 // did not hold within the bound, which is generous for a loaded machine.
 bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
+// The X server's side of any window: whether it is mapped and viewable, and
+// an area of the screen as it shows it (opaque BGRA, top row first).
+bool waitUntilViewable(juce::Component& window);
+TestImage grabScreen(juce::Rectangle<int> area);
+
+// XTest: moves the pointer to a screen point and waits until the server has it
+// there (JUCE reads the position from the server; the events of the move may
+// still be on their way to it); a press and release of a button (1 left, 3
+// right) at that point.
+void movePointerTo(juce::Point<int> screen);
+void clickAt(juce::Point<int> screen, unsigned int button = 1);
+
 class GLTestWindow : public juce::Component, private juce::OpenGLRenderer
 {
 public:
