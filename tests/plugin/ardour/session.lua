@@ -129,7 +129,14 @@ if mode == "make" then
 	if not Session:transport_stopped () then fail ("the transport did not stop") end
 	track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 
+	-- Ardour writes the take and sets the session range after the stop, in
+	-- its own time: a busy machine can report the transport stopped first.
 	local range = Session:locations ():session_range_location ()
+	for _ = 1, 600 do
+		if range ~= nil then break end
+		sleep (0.1)
+		range = Session:locations ():session_range_location ()
+	end
 	if range == nil then fail ("the recording left no session range") end
 	print (string.format ("range %d %d", range:start ():samples (), range:_end ():samples ()))
 	if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("cannot save the session") end
