@@ -73,16 +73,16 @@ void TWL0004DSP::runTremolo(unsigned n)
     depth.process(n);
 
     // Gain of a set: 1 + depth x (shape - 1).
-    for (uint32_t j = 0; j < numSets; ++j)
-    {
-        float* g = lfoOut.channels[j];
-        vTWL_simd->vsAdd(g, -1.0f, g, n);
-        if (depth.isRamping())
+    if (depth.isRamping())
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* g = lfoOut.channels[j];
+            vTWL_simd->vsAdd(g, -1.0f, g, n);
             vTWL_simd->vMul(depth.buffer.data(), g, n);
-        else if (depth.value != 1.0f)
-            vTWL_simd->vsMul(g, depth.value, g, n);
-        vTWL_simd->vsAdd(g, 1.0f, g, n);
-    }
+            vTWL_simd->vsAdd(g, 1.0f, g, n);
+        }
+    else
+        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
 
     if (changed(TremType))
     {
@@ -238,13 +238,13 @@ void TWL0004DSP::shapeWaves(unsigned n)
     const bool cosineOnly = waveSteady && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
     if (waveSteady && !cosineOnly && n > 1)
         Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
+    if (cosineOnly)
+        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
     for (uint32_t j = 0; j < numSets; ++j)
     {
         if (cosineOnly)
         {
-            float* p = phases.channels[j];
             float* out = lfoOut.channels[j];
-            Shapes::raisedCosine(p, out, n);
             if (biasActive)
                 biasExponent.applyAsExponent(out, n);
             if (cosineWeight[0] != 1.0f)

@@ -383,6 +383,17 @@ inline void vAddScaledNarrow(const double* a, const float* in, double s, float* 
         out[i] = static_cast<float>(a[i] + static_cast<double>(in[i]) * s);
 }
 
+// The tremolo's depth applied to its gains in place: g = ((g - 1) x depth) + 1,
+// each sum and the product rounded apart, as vsAdd, vsMul and vsAdd give them
+// pass by pass (a depth of exactly 1 multiplies exactly).
+template <class L, typename T = typename L::T>
+inline void vGainAroundOne(T* g, T depth, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth);
+    map<L, 1>([=](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); }, g, n, g);
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END
