@@ -54,7 +54,10 @@ public:
 
     TWLAudioBuffer<float> work;
     TWLNoiseGenerator noiseGenerator;
+    // A block's noise: the block injected into every channel, then one block
+    // per channel injected at the end, back to back in one channel.
     TWLAudioBuffer<float> noiseBuffer;
+    TWLAudioBuffer<float> noiseBlocks; // a view: one channel per noise block
     TWLEasingFloat<float> noiseLevel;
     TWLBiquadM<float> noiseColour;
     bool reseedRequested = true;
@@ -112,7 +115,7 @@ private:
 
     // Tube noise.
     void updateNoiseLevel(unsigned numSamples);
-    void makeNoiseBlock(unsigned numSamples);
+    void makeNoiseBlocks(unsigned numSamples);
     void injectNoiseIntoEveryChannel(unsigned numSamples);
     void injectNoisePerChannel(unsigned numSamples);
 

@@ -36,33 +36,37 @@ void TWL0004DSP::updateNoiseLevel(unsigned n)
     noiseLevel.process(n);
 }
 
-void TWL0004DSP::makeNoiseBlock(unsigned n)
+void TWL0004DSP::makeNoiseBlocks(unsigned n)
 {
-    // The generator runs even at level 0, so the sequence after a level
-    // change does not depend on how long the noise was silent.
-    noiseGenerator.generate(noiseBuffer, n);
-    noiseColour.process(noiseBuffer, n);
+    // The generator makes the blocks one after the other as it made them call
+    // by call, and the colour filter hears them back to back as one stream:
+    // one call each gives the values of a call per block, whose fixed cost at
+    // small blocks was as large as the noise's arithmetic. The generator runs
+    // even at level 0, so the sequence after a level change does not depend on
+    // how long the noise was silent.
     float* noise = noiseBuffer.channels[0];
+    for (uint32_t b = 0; b < noiseBlocks.numChannels; ++b)
+        noiseBlocks.channels[b] = noise + b * n;
+    const unsigned total = noiseBlocks.numChannels * n;
+    noiseGenerator.generate(noiseBlocks, n);
+    noiseColour.channels[0]->process(noise, total);
     if (noiseLevel.isRamping())
-        vTWL_simd->vMul(noiseLevel.buffer.data(), noise, n);
+        for (float* block : noiseBlocks.channels)
+            vTWL_simd->vMul(noiseLevel.buffer.data(), block, n);
     else if (noiseLevel.value != 1.0f)
-        vTWL_simd->vsMul(noise, noiseLevel.value, noise, n);
+        vTWL_simd->vsMul(noise, noiseLevel.value, noise, total);
 }
 
 void TWL0004DSP::injectNoiseIntoEveryChannel(unsigned n)
 {
-    makeNoiseBlock(n);
     for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
+        vTWL_simd->vAdd(noiseBlocks.channels[0], work.channels[c], n);
 }
 
 void TWL0004DSP::injectNoisePerChannel(unsigned n)
 {
     for (uint32_t c = 0; c < numWorkChannels; ++c)
-    {
-        makeNoiseBlock(n);
-        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
-    }
+        vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], n);
 }
 
 void TWL0004DSP::updateVolumeCompGain(unsigned n)
