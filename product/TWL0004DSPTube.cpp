@@ -200,12 +200,19 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     for (unsigned c = 0; c < 2; ++c)
     {
         double* a = driven[c];
-        drivenSignal(c, scratch);
-        vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+        if (!ramping)
+        {
+            // The driven signal and what the emphasis removed from it in one pass.
+            TWLWidenScaledLessScaled(work.channels[c], 2.0, drive, a, sideBandScale, scratch, n);
+        }
+        else
+        {
+            drivenSignal(c, scratch);
+            vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+        }
         vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
         vTWL_simd->vTabi(scratch, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, scratch, n);
-        vTWL_simd->vsDiv(scratch, sideBandScale, scratch, n);
-        vTWL_simd->vAdd(scratch, a, n);
+        TWLAddQuotient(scratch, sideBandScale, a, n);
     }
     dcBlocker.process(tubeBuffer, n); // its two channels: A and B
 

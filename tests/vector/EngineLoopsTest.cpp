@@ -159,7 +159,8 @@ TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
     vTWL_wrapperReset();
 }
 
-// The tube stage's one-pass steps against the passes they replace, bit for bit:
+// The tube stage's one-pass steps (widening, narrowing, the side band and its
+// sum) against the passes they replace, bit for bit:
 // every remainder length, starts off the vector boundary, the narrowing step
 // in place, the element after n untouched, scales of 1 and 0 among others.
 TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
@@ -198,6 +199,23 @@ TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
                     TWLConvert(dry.data() + offset, narrowExpected.data() + offset, n);
                     TWLAddScaledNarrow(widened.data() + offset, x.data() + offset, scale[1], x.data() + offset, n);
                     EXPECT_TRUE(arraysMatch(narrowExpected.data(), x.data(), unsigned(x.size())));
+
+                    // The side band: the widened samples less a (here the
+                    // widening step's output), scaled; then its quotient added
+                    // back to a.
+                    const double sideScale = 0.12589254117941667;
+                    std::vector<double> side(x.size(), 42.0), sideExpected(x.size(), 42.0);
+                    TWLWidenScaled(x.data() + offset, scale[0], scale[1], sideExpected.data() + offset, n);
+                    vTWL_simd->vSubsMul(sideExpected.data() + offset, widened.data() + offset, sideScale,
+                                        sideExpected.data() + offset, n);
+                    TWLWidenScaledLessScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, sideScale,
+                                             side.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(sideExpected.data(), side.data(), unsigned(x.size())));
+                    std::vector<double> sum = widened;
+                    vTWL_simd->vsDiv(sideExpected.data() + offset, sideScale, sideExpected.data() + offset, n);
+                    vTWL_simd->vAdd(sideExpected.data() + offset, widened.data() + offset, n);
+                    TWLAddQuotient(side.data() + offset, sideScale, sum.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(widened.data(), sum.data(), unsigned(x.size())));
                 }
     }
     vTWL_wrapperReset();
