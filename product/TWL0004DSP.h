@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "dsp/TWLAbstractDSP.h"
 #include "dsp/TWLAudioBuffer.h"
@@ -102,6 +103,11 @@ public:
     // Steady volume compensation gain, or a negative value while the per-sample
     // gains in volumeCompGain apply.
     float steadyVolumeCompGain = 1.0f;
+    // The wave weights (triangle, raised cosine, square) of a steady Wave and
+    // the Wave value they are for (none at first): they change only when the
+    // Wave does.
+    float steadyWaveWeights[3] = {};
+    float steadyWaveWeightsFor = std::numeric_limits<float>::quiet_NaN();
 
 private:
     bool changed(unsigned index) const { return paramStates[index].changed; }

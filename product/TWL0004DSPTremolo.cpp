@@ -233,8 +233,27 @@ void TWL0004DSP::shapeWaves(unsigned n)
     // kernels compute each element alone), and a steady Wave of 50 % is the
     // raised cosine alone: the triangle and square terms would add exact
     // zeros. The other samples' weights are needed only to combine the waves.
+    // A steady Wave's first weights are kept until the Wave moves: five kernel
+    // calls a block for values that had not changed.
     const bool waveSteady = !wave.isRamping();
-    Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, waveSteady ? 1 : n);
+    const float firstWave = wave.buffer[0];
+    if (waveSteady && std::memcmp(&firstWave, &steadyWaveWeightsFor, sizeof firstWave) == 0)
+    {
+        triangleWeight[0] = steadyWaveWeights[0];
+        cosineWeight[0] = steadyWaveWeights[1];
+        squareWeight[0] = steadyWaveWeights[2];
+    }
+    else
+    {
+        Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, waveSteady ? 1 : n);
+        if (waveSteady)
+        {
+            steadyWaveWeights[0] = triangleWeight[0];
+            steadyWaveWeights[1] = cosineWeight[0];
+            steadyWaveWeights[2] = squareWeight[0];
+            steadyWaveWeightsFor = firstWave;
+        }
+    }
     const bool cosineOnly = waveSteady && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
     if (waveSteady && !cosineOnly && n > 1)
         Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
