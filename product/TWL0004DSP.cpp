@@ -113,7 +113,8 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
       scratchConfig(withChannels(config, 3)),
       work(numWorkChannels, config.blockSize),
       noiseGenerator(config.blockSize),
-      noiseBuffer(1, config.blockSize),
+      noiseBuffer(1, (1 + numWorkChannels) * config.blockSize),
+      noiseBlocks(1 + numWorkChannels),
       noiseLevel(config),
       noiseColour(monoConfig, 1, false),
       inputTrimGain(config),
@@ -244,6 +245,7 @@ void TWL0004DSP::process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>&
     pushInputMeter(numSamples);
 
     updateNoiseLevel(numSamples);
+    makeNoiseBlocks(numSamples);
     injectNoiseIntoEveryChannel(numSamples);
 
     runTremolo(numSamples);

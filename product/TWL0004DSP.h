@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "dsp/TWLAbstractDSP.h"
 #include "dsp/TWLAudioBuffer.h"
@@ -54,7 +55,10 @@ public:
 
     TWLAudioBuffer<float> work;
     TWLNoiseGenerator noiseGenerator;
+    // A block's noise: the block injected into every channel, then one block
+    // per channel injected at the end, back to back in one channel.
     TWLAudioBuffer<float> noiseBuffer;
+    TWLAudioBuffer<float> noiseBlocks; // a view: one channel per noise block
     TWLEasingFloat<float> noiseLevel;
     TWLBiquadM<float> noiseColour;
     bool reseedRequested = true;
@@ -99,6 +103,11 @@ public:
     // Steady volume compensation gain, or a negative value while the per-sample
     // gains in volumeCompGain apply.
     float steadyVolumeCompGain = 1.0f;
+    // The wave weights (triangle, raised cosine, square) of a steady Wave and
+    // the Wave value they are for (none at first): they change only when the
+    // Wave does.
+    float steadyWaveWeights[3] = {};
+    float steadyWaveWeightsFor = std::numeric_limits<float>::quiet_NaN();
 
 private:
     bool changed(unsigned index) const { return paramStates[index].changed; }
@@ -112,7 +121,7 @@ private:
 
     // Tube noise.
     void updateNoiseLevel(unsigned numSamples);
-    void makeNoiseBlock(unsigned numSamples);
+    void makeNoiseBlocks(unsigned numSamples);
     void injectNoiseIntoEveryChannel(unsigned numSamples);
     void injectNoisePerChannel(unsigned numSamples);
 

@@ -73,16 +73,16 @@ void TWL0004DSP::runTremolo(unsigned n)
     depth.process(n);
 
     // Gain of a set: 1 + depth x (shape - 1).
-    for (uint32_t j = 0; j < numSets; ++j)
-    {
-        float* g = lfoOut.channels[j];
-        vTWL_simd->vsAdd(g, -1.0f, g, n);
-        if (depth.isRamping())
+    if (depth.isRamping())
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* g = lfoOut.channels[j];
+            vTWL_simd->vsAdd(g, -1.0f, g, n);
             vTWL_simd->vMul(depth.buffer.data(), g, n);
-        else if (depth.value != 1.0f)
-            vTWL_simd->vsMul(g, depth.value, g, n);
-        vTWL_simd->vsAdd(g, 1.0f, g, n);
-    }
+            vTWL_simd->vsAdd(g, 1.0f, g, n);
+        }
+    else
+        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
 
     if (changed(TremType))
     {
@@ -233,18 +233,37 @@ void TWL0004DSP::shapeWaves(unsigned n)
     // kernels compute each element alone), and a steady Wave of 50 % is the
     // raised cosine alone: the triangle and square terms would add exact
     // zeros. The other samples' weights are needed only to combine the waves.
+    // A steady Wave's first weights are kept until the Wave moves: five kernel
+    // calls a block for values that had not changed.
     const bool waveSteady = !wave.isRamping();
-    Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, waveSteady ? 1 : n);
+    const float firstWave = wave.buffer[0];
+    if (waveSteady && std::memcmp(&firstWave, &steadyWaveWeightsFor, sizeof firstWave) == 0)
+    {
+        triangleWeight[0] = steadyWaveWeights[0];
+        cosineWeight[0] = steadyWaveWeights[1];
+        squareWeight[0] = steadyWaveWeights[2];
+    }
+    else
+    {
+        Shapes::waveWeights(wave.buffer.data(), triangleWeight, cosineWeight, squareWeight, waveSteady ? 1 : n);
+        if (waveSteady)
+        {
+            steadyWaveWeights[0] = triangleWeight[0];
+            steadyWaveWeights[1] = cosineWeight[0];
+            steadyWaveWeights[2] = squareWeight[0];
+            steadyWaveWeightsFor = firstWave;
+        }
+    }
     const bool cosineOnly = waveSteady && triangleWeight[0] == 0.0f && squareWeight[0] == 0.0f;
     if (waveSteady && !cosineOnly && n > 1)
         Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
+    if (cosineOnly)
+        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
     for (uint32_t j = 0; j < numSets; ++j)
     {
         if (cosineOnly)
         {
-            float* p = phases.channels[j];
             float* out = lfoOut.channels[j];
-            Shapes::raisedCosine(p, out, n);
             if (biasActive)
                 biasExponent.applyAsExponent(out, n);
             if (cosineWeight[0] != 1.0f)

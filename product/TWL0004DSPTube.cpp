@@ -36,33 +36,37 @@ void TWL0004DSP::updateNoiseLevel(unsigned n)
     noiseLevel.process(n);
 }
 
-void TWL0004DSP::makeNoiseBlock(unsigned n)
+void TWL0004DSP::makeNoiseBlocks(unsigned n)
 {
-    // The generator runs even at level 0, so the sequence after a level
-    // change does not depend on how long the noise was silent.
-    noiseGenerator.generate(noiseBuffer, n);
-    noiseColour.process(noiseBuffer, n);
+    // The generator makes the blocks one after the other as it made them call
+    // by call, and the colour filter hears them back to back as one stream:
+    // one call each gives the values of a call per block, whose fixed cost at
+    // small blocks was as large as the noise's arithmetic. The generator runs
+    // even at level 0, so the sequence after a level change does not depend on
+    // how long the noise was silent.
     float* noise = noiseBuffer.channels[0];
+    for (uint32_t b = 0; b < noiseBlocks.numChannels; ++b)
+        noiseBlocks.channels[b] = noise + b * n;
+    const unsigned total = noiseBlocks.numChannels * n;
+    noiseGenerator.generate(noiseBlocks, n);
+    noiseColour.channels[0]->process(noise, total);
     if (noiseLevel.isRamping())
-        vTWL_simd->vMul(noiseLevel.buffer.data(), noise, n);
+        for (float* block : noiseBlocks.channels)
+            vTWL_simd->vMul(noiseLevel.buffer.data(), block, n);
     else if (noiseLevel.value != 1.0f)
-        vTWL_simd->vsMul(noise, noiseLevel.value, noise, n);
+        vTWL_simd->vsMul(noise, noiseLevel.value, noise, total);
 }
 
 void TWL0004DSP::injectNoiseIntoEveryChannel(unsigned n)
 {
-    makeNoiseBlock(n);
     for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
+        vTWL_simd->vAdd(noiseBlocks.channels[0], work.channels[c], n);
 }
 
 void TWL0004DSP::injectNoisePerChannel(unsigned n)
 {
     for (uint32_t c = 0; c < numWorkChannels; ++c)
-    {
-        makeNoiseBlock(n);
-        vTWL_simd->vAdd(noiseBuffer.channels[0], work.channels[c], n);
-    }
+        vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], n);
 }
 
 void TWL0004DSP::updateVolumeCompGain(unsigned n)
@@ -196,12 +200,19 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     for (unsigned c = 0; c < 2; ++c)
     {
         double* a = driven[c];
-        drivenSignal(c, scratch);
-        vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+        if (!ramping)
+        {
+            // The driven signal and what the emphasis removed from it in one pass.
+            TWLWidenScaledLessScaled(work.channels[c], 2.0, drive, a, sideBandScale, scratch, n);
+        }
+        else
+        {
+            drivenSignal(c, scratch);
+            vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+        }
         vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
         vTWL_simd->vTabi(scratch, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, scratch, n);
-        vTWL_simd->vsDiv(scratch, sideBandScale, scratch, n);
-        vTWL_simd->vAdd(scratch, a, n);
+        TWLAddQuotient(scratch, sideBandScale, a, n);
     }
     dcBlocker.process(tubeBuffer, n); // its two channels: A and B
 

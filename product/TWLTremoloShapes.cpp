@@ -128,9 +128,12 @@ void cosine(const float* in, float* out, unsigned n)
 
 void raisedCosine(const float* phase, float* out, unsigned n)
 {
-    vTWL_simd->vsMul(phase, twoPi, out, n);
-    cosine(out, out, n);
-    vTWL_simd->vsMulsAdd(out, -0.5f, 0.5f, out, n);
+    raisedCosine(&phase, &out, 1, n);
+}
+
+void raisedCosine(const float* const* phases, float* const* out, unsigned sets, unsigned n)
+{
+    TWLRaisedCosine(phases, twoPi, out, sets, n);
 }
 
 void combineWaves(float* out, const float* c, const float* triangle, const float* cosine, const float* square,

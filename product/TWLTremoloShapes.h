@@ -54,8 +54,10 @@ void warpSymmetry(float* phase, unsigned n, const float* s);
 // clip(1 - 2w, 0, 1), raised cosine |2 (w - round(w))|, square clip(2w - 1, 0, 1).
 void waveWeights(const float* w, float* triangle, float* cosine, float* square, unsigned n);
 
-// The raised cosine 0.5 - 0.5 cos(2 pi p) of phase p, with 2 pi as a float.
+// The raised cosine 0.5 - 0.5 cos(2 pi p) of phase p, with 2 pi as a float;
+// the second form for several sets of phases in one call.
 void raisedCosine(const float* phase, float* out, unsigned n);
+void raisedCosine(const float* const* phases, float* const* out, unsigned sets, unsigned n);
 
 // out[i] = cos(in[i]), evaluated in double and rounded to float once, so it
 // stays within an ulp of the correctly rounded value. The same results on

@@ -59,4 +59,25 @@ void TWLAddScaledNarrow(const double* a, const float* in, double s, float* out, 
     TWL_RUN_ON_SELECTED_VARIANT(vAddScaledNarrow, a, in, s, out, n)
 }
 
+void TWLWidenScaledLessScaled(const float* in, double s1, double s2, const double* a, double s3, double* out,
+                              unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vWidenScaledLessScaled, in, s1, s2, a, s3, out, n)
+}
+
+void TWLAddQuotient(const double* q, double divisor, double* io, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vAddQuotient, q, divisor, io, n)
+}
+
+void TWLRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vRaisedCosine, phases, scale, out, sets, n)
+}
+
+void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vGainAroundOne, gains, depth, sets, n)
+}
+
 #undef TWL_RUN_ON_SELECTED_VARIANT

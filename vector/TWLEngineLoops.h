@@ -31,3 +31,23 @@ void TWLConvert(const double* in, float* out, unsigned int n);
 // check nothing.
 void TWLWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n);
 void TWLAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n);
+
+// out[i] = (((double(in[i]) x s1) x s2) - a[i]) x s3, and io[i] = (q[i] /
+// divisor) + io[i]: each product, difference, quotient and sum rounded apart,
+// the values of TWLWidenScaled and vSubsMul, and of vsDiv and vAdd, pass by
+// pass on every variant. Allocate, lock and check nothing.
+void TWLWidenScaledLessScaled(const float* in, double s1, double s2, const double* a, double s3, double* out,
+                              unsigned int n);
+void TWLAddQuotient(const double* q, double divisor, double* io, unsigned int n);
+
+// out[j][i] = 0.5 - 0.5 cos(phases[j][i] x scale) for sets j: per set the
+// passes vsMul, TWLCosine and vsMulsAdd (x -0.5, + 0.5) of the selected
+// variant, bit for bit, in one call; at small blocks each pass's call costs
+// as much as its arithmetic. out[j] may be phases[j]. Allocates, locks and
+// checks nothing.
+void TWLRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets, unsigned int n);
+
+// gains[j][i] = ((gains[j][i] - 1) x depth) + 1 in place for sets j, each sum
+// and the product rounded apart: the values of vsAdd, vsMul and vsAdd pass by
+// pass on every variant, in one pass. Allocates, locks and checks nothing.
+void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);

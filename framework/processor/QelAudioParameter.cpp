@@ -224,19 +224,11 @@ bool QelAudioParameter::notifyHostOfMidiChange()
     return true;
 }
 
-float QelAudioParameter::snapThroughCache(float real)
+float QelAudioParameter::snapAndCache(float real)
 {
-    const auto [cachedReal, cachedSnap] = unpackFloatPair(snapCache.load());
-    if (cachedReal == real)
-        return cachedSnap;
     const float snapped = snapToGrid(uint32_t(index), real);
     snapCache.exchange(packFloatPair(real, snapped));
     return snapped;
-}
-
-float QelAudioParameter::getSnappedValue()
-{
-    return snapThroughCache(value.load());
 }
 
 float QelAudioParameter::takePreviousForAudio()

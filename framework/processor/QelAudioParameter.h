@@ -7,6 +7,7 @@
 
 #include "framework/processor/QelAudioParameterUI.h"
 #include "framework/processor/QelMetaParameter.h"
+#include "framework/processor/TWLFloatPair.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,7 +81,7 @@ public:
     float takePreviousForAudio();
     // The current value snapped through the cache (one comparison when the
     // value is unchanged).
-    float getSnappedValue();
+    float getSnappedValue() { return snapThroughCache(value.load()); }
 
     bool isValueAllowed(float real) const;
 
@@ -100,7 +101,15 @@ public:
     std::set<float> excludedValues; // refilled by each preparation, before processing
 
 private:
-    float snapThroughCache(float real);
+    // The cache's snapped value when it holds real, else real snapped anew and
+    // cached. Inline: the audio thread reads every parameter through it in
+    // every block, and a call cost more than the comparison.
+    float snapThroughCache(float real)
+    {
+        const auto [cachedReal, cachedSnap] = unpackFloatPair(snapCache.load());
+        return cachedReal == real ? cachedSnap : snapAndCache(real);
+    }
+    float snapAndCache(float real);
     void notifyEngineOfLink(QelMetaParameter& source);
 
     std::atomic<float> value;

@@ -109,6 +109,11 @@ QelAudioProcessor::MidiChangeMap::MidiChangeMap()
 
 void QelAudioProcessor::MidiChangeMap::clear()
 {
+    // A block without MIDI changes leaves the map as clear makes it: moving its
+    // one node out and back in cost more tree work than a small block's
+    // parameters.
+    if (map.size() == 1 && map.begin()->first == 0 && map.begin()->second.empty())
+        return;
     while (!map.empty())
     {
         spareNodes.push_back(map.extract(map.begin()));

@@ -3,6 +3,7 @@
 // cosine against its rule written out here, bit for bit, also in the
 // remainder, in place and with a start that is not on a vector boundary.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -158,7 +159,8 @@ TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
     vTWL_wrapperReset();
 }
 
-// The tube stage's one-pass steps against the passes they replace, bit for bit:
+// The tube stage's one-pass steps (widening, narrowing, the side band and its
+// sum) against the passes they replace, bit for bit:
 // every remainder length, starts off the vector boundary, the narrowing step
 // in place, the element after n untouched, scales of 1 and 0 among others.
 TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
@@ -197,6 +199,100 @@ TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
                     TWLConvert(dry.data() + offset, narrowExpected.data() + offset, n);
                     TWLAddScaledNarrow(widened.data() + offset, x.data() + offset, scale[1], x.data() + offset, n);
                     EXPECT_TRUE(arraysMatch(narrowExpected.data(), x.data(), unsigned(x.size())));
+
+                    // The side band: the widened samples less a (here the
+                    // widening step's output), scaled; then its quotient added
+                    // back to a.
+                    const double sideScale = 0.12589254117941667;
+                    std::vector<double> side(x.size(), 42.0), sideExpected(x.size(), 42.0);
+                    TWLWidenScaled(x.data() + offset, scale[0], scale[1], sideExpected.data() + offset, n);
+                    vTWL_simd->vSubsMul(sideExpected.data() + offset, widened.data() + offset, sideScale,
+                                        sideExpected.data() + offset, n);
+                    TWLWidenScaledLessScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, sideScale,
+                                             side.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(sideExpected.data(), side.data(), unsigned(x.size())));
+                    std::vector<double> sum = widened;
+                    vTWL_simd->vsDiv(sideExpected.data() + offset, sideScale, sideExpected.data() + offset, n);
+                    vTWL_simd->vAdd(sideExpected.data() + offset, widened.data() + offset, n);
+                    TWLAddQuotient(side.data() + offset, sideScale, sum.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(widened.data(), sum.data(), unsigned(x.size())));
+                }
+    }
+    vTWL_wrapperReset();
+}
+
+// The tremolo's loops over several sets against the kernel passes they
+// replace, set by set, bit for bit: every remainder length, starts off the
+// vector boundary, in place and apart, the element after n untouched; a table
+// of the scales and depths the engine uses and others.
+TEST(EngineLoops, TremoloSetLoopsEqualTheirKernelPassesOnEveryVariant)
+{
+    struct Case
+    {
+        bool raisedCosine; // else the depth around one
+        float factor;      // the cosine's scale or the depth
+    };
+    const Case cases[] = {{true, 6.2831855f}, {true, -3.0f}, {false, 1.0f}, {false, 0.70710677f}, {false, 0.0f}};
+    constexpr unsigned sets = 3;
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(testing::Message() << c.raisedCosine << " " << c.factor << " " << n);
+                    std::vector<std::vector<float>> in(sets), expected(sets), out(sets);
+                    const float* inputs[sets];
+                    float* outputs[sets];
+                    for (unsigned j = 0; j < sets; ++j)
+                    {
+                        in[j].resize(n + offset + 1);
+                        for (float& x : in[j])
+                            x = sample(rng);
+                        if (n > 2)
+                            in[j][offset + 1] = j == 0 ? 1.0f : std::numeric_limits<float>::quiet_NaN();
+                        expected[j] = in[j];
+                        out[j].assign(in[j].size(), 42.0f);
+                        float* e = expected[j].data() + offset;
+                        if (c.raisedCosine)
+                        {
+                            vTWL_simd->vsMul(e, c.factor, e, n);
+                            TWLCosine(e, e, n);
+                            vTWL_simd->vsMulsAdd(e, -0.5f, 0.5f, e, n);
+                        }
+                        else
+                        {
+                            vTWL_simd->vsAdd(e, -1.0f, e, n);
+                            vTWL_simd->vsMul(e, c.factor, e, n);
+                            vTWL_simd->vsAdd(e, 1.0f, e, n);
+                        }
+                        inputs[j] = in[j].data() + offset;
+                        outputs[j] = (c.raisedCosine && j == 1 ? in[j] : out[j]).data() + offset;
+                    }
+                    if (c.raisedCosine)
+                    {
+                        // Set 1 in place, the others apart.
+                        TWLRaisedCosine(inputs, c.factor, outputs, sets, n);
+                    }
+                    else
+                    {
+                        for (unsigned j = 0; j < sets; ++j)
+                            std::copy(in[j].begin(), in[j].end(), out[j].begin());
+                        TWLGainAroundOne(outputs, c.factor, sets, n);
+                    }
+                    for (unsigned j = 0; j < sets; ++j)
+                    {
+                        const std::vector<float>& result = c.raisedCosine && j == 1 ? in[j] : out[j];
+                        EXPECT_TRUE(arraysMatch(expected[j].data() + offset, result.data() + offset, n));
+                        if (c.raisedCosine && j != 1)
+                            EXPECT_EQ(result.back(), 42.0f) << "the element after n stays";
+                        else
+                            EXPECT_TRUE(sameBits(expected[j].back(), result.back())) << "the element after n stays";
+                    }
                 }
     }
     vTWL_wrapperReset();

@@ -11,6 +11,10 @@
 // widened to double and double arrays rounded to float; TWLConvert calls it.
 // vWidenScaled and vAddScaledNarrow: the tube stage's conversions with their
 // products and sum in one pass; TWLWidenScaled and TWLAddScaledNarrow call them.
+// vWidenScaledLessScaled and vAddQuotient: the tube stage's side band formed
+// and added back in one pass each; TWLWidenScaledLessScaled and TWLAddQuotient
+// call them. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
+// all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
@@ -25,6 +29,12 @@
     void vConvert(const double* in, float* out, unsigned int n);                                                   \
     void vWidenScaled(const float* in, double s1, double s2, double* out, unsigned int n);                         \
     void vAddScaledNarrow(const double* a, const float* in, double s, float* out, unsigned int n);                 \
+    void vWidenScaledLessScaled(const float* in, double s1, double s2, const double* a, double s3, double* out,    \
+                                unsigned int n);                                                                   \
+    void vAddQuotient(const double* q, double divisor, double* io, unsigned int n);                                \
+    void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
+                       unsigned int n);                                                                            \
+    void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
     }                                                                                                              \
     }
 

@@ -383,6 +383,43 @@ inline void vAddScaledNarrow(const double* a, const float* in, double s, float* 
         out[i] = static_cast<float>(a[i] + static_cast<double>(in[i]) * s);
 }
 
+// The tube stage's side band: out = (((in x s1) x s2) - a) x s3 with in
+// widened, each product and the difference rounded apart in double, as
+// vWidenScaled and vSubsMul give them.
+template <class L>
+inline void vWidenScaledLessScaled(const float* in, double s1, double s2, const double* a, double s3, double* out,
+                                   unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    const auto v1 = L::set1(s1), v2 = L::set1(s2), v3 = L::set1(s3);
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+        L::storeu(out + i, L::mul(L::sub(L::mul(L::mul(L::loadFloats(in + i), v1), v2), L::loadu(a + i)), v3));
+    for (; i < n; ++i)
+        out[i] = (((static_cast<double>(in[i]) * s1) * s2) - a[i]) * s3;
+}
+
+// io = (q / divisor) + io, the quotient and the sum rounded apart, as vsDiv and
+// vAdd give them.
+template <class L, typename T = typename L::T>
+inline void vAddQuotient(const T* q, T divisor, T* io, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> d(divisor);
+    map<L, 1>([=](auto x, auto y) { return O::add(O::div(x, d.of(x)), y); }, io, n, q, io);
+}
+
+// The tremolo's depth applied to its gains in place: g = ((g - 1) x depth) + 1,
+// each sum and the product rounded apart, as vsAdd, vsMul and vsAdd give them
+// pass by pass (a depth of exactly 1 multiplies exactly).
+template <class L, typename T = typename L::T>
+inline void vGainAroundOne(T* g, T depth, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth);
+    map<L, 1>([=](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); }, g, n, g);
+}
+
 } // namespace elementwise
 
 TWL_KERNELS_END
