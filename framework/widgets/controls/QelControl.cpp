@@ -126,10 +126,21 @@ QelControl::QelControl(QelAudioParameter* parameter_, unsigned index_, Options o
     addKeyListener(this);
     ignoreRepeats = options.ignoreKeyRepeat;
     setTooltipText(juce::String::fromUTF8(descriptor.name != nullptr ? descriptor.name : ""));
-    painter = std::make_shared<Painter>(this, 7, tableDescriptor, displayValue.load());
+    installPainter(std::make_shared<Painter>(this, 7, tableDescriptor, displayValue.load()));
+    setWantsKeyboardFocus(true);
+}
+
+void QelControl::installPainter(std::shared_ptr<Painter> kindPainter)
+{
+    if (painter != nullptr && kindPainter != nullptr)
+    {
+        // The staged state so far goes with the new painter.
+        kindPainter->mover.staged = painter->mover.staged;
+        kindPainter->publish();
+    }
+    painter = std::move(kindPainter);
     setPainter(painter);
     painter->animations[6].setDuration(90.0f);
-    setWantsKeyboardFocus(true);
     markPainterDirty();
 }
 

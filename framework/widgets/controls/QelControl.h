@@ -278,6 +278,10 @@ public:
     std::function<double()> clockMs;
 
 protected:
+    // A kind's own painter in place of the base one: installed in the render
+    // node, its tap pulse set to 90 ms, its paths and the text marked dirty.
+    // The kind's constructor calls it before its closing sequence.
+    void installPainter(std::shared_ptr<Painter> kindPainter);
     // The painter's staged record (message thread).
     QelControlPainterData& painterStaged();
     const QelControlPainterData& painterStaged() const;

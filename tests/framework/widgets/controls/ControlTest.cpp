@@ -287,9 +287,13 @@ TEST_F(ControlFixture, TapsSetTempoInsideKeyboardGestures)
         control.now = t.at;
         EXPECT_TRUE(control.typeCharacter('t'));
         if (t.bpm != 0)
+        {
             EXPECT_FLOAT_EQ(real(Tempo), t.bpm) << t.at;
+        }
         else if (t.at == 0)
+        {
             EXPECT_EQ(real(Tempo), last) << "the first tap sets nothing";
+        }
         last = real(Tempo);
     }
     EXPECT_NEAR(real(Tempo), 113.0f, 0.5f);

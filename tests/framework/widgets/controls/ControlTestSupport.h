@@ -65,9 +65,7 @@ public:
         : QelControl(&processor.getParameterAt(index), index,
                      optionsFor(descriptor, entryMode >= 0 ? entryMode : defaultEntryMode(descriptor)), descriptor)
     {
-        painter = std::make_shared<TestControlPainter>(this, 7, &descriptor, displayValue.load());
-        painter->animations[6].setDuration(90.0f);
-        setPainter(painter);
+        installPainter(std::make_shared<TestControlPainter>(this, 7, &descriptor, displayValue.load()));
         clockMs = [this] { return now; };
         clock = [this] { return int64_t(now); };
         keyIsDown = [this](int code) { return std::find(heldCodes.begin(), heldCodes.end(), code) != heldCodes.end(); };

@@ -99,7 +99,9 @@ TEST(QelTypedEntry, ParseTable)
         const auto got = parse(c.text, c.context);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what << ": " << c.text;
         if (got)
+        {
             EXPECT_NEAR(*got, *c.expected, c.tolerance) << c.what << ": " << c.text;
+        }
     }
 }
 
