@@ -38,6 +38,7 @@ sanitized_tests() {
 # GUI tests open real windows: the same display as their CTest registration.
 gui_targets=(twl_ui_tests)
 gui_display=(xvfb-run -a -s "-screen 0 3840x2160x24 +extension GLX")
+gui_targets+=(twl_sketch_tests)
 
 # ThreadSanitizer cannot map its shadow memory on kernels with wide address
 # randomisation; running the test process without it is harmless.
@@ -50,6 +51,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/t
 # which this build compiles again with the sanitizer (about 8 minutes on 2 cores).
 tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
   twl_processor_thread_tests twl_ui_tests)
+tsan_targets+=(twl_sketch_tests)
 sanitized_tests build-tests-tsan thread "${tsan_targets[@]}"
 
 launcher=()
@@ -62,6 +64,7 @@ asan_targets=(twl_dsp_thread_tests twl_vector_tests twl_dsp_tests twl_host_tests
 # (about 16 CPU minutes): only on request, e.g. TWL_SANITIZE_JUCE=1.
 if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
   asan_targets+=(twl_processor_tests twl_ui_tests)
+  asan_targets+=(twl_sketch_tests)
 fi
 sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
 
