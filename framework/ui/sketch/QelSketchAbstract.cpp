@@ -153,7 +153,15 @@ void QelSketchAbstract::prepareCurrent(float renderingScale, bool rebuild)
             makeBacking(*child);
             child->redrawAll = true;
         }
-        child->updateFrame(frameTime);
+        // A sketch that fails is dropped for good, as one whose drawing fails.
+        try
+        {
+            child->updateFrame(frameTime);
+        }
+        catch (...)
+        {
+            failedSketches.insert(child->layoutId);
+        }
     }
     postUpdate(frameTime);
 }

@@ -175,6 +175,20 @@ void QelSketchPublic::initializeSketch()
 
 void QelSketchPublic::update(juce::OpenGLContext* context)
 {
+    // Nothing may leave the render callback: a display that fails in its
+    // update (pixel memory, say) shows its previous textures this frame.
+    try
+    {
+        updateDisplay(context);
+    }
+    catch (...)
+    {
+        rebuild = false;
+    }
+}
+
+void QelSketchPublic::updateDisplay(juce::OpenGLContext* context)
+{
     if (!display)
         return;
     if (advancedPaneOpen.changed.exchange(false))
@@ -219,7 +233,13 @@ void QelSketchPublic::render(juce::OpenGLContext*)
 {
     if (!display)
         return;
-    display->renderPass(nullptr, INT32_MIN, INT32_MAX);
+    try
+    {
+        display->renderPass(nullptr, INT32_MIN, INT32_MAX);
+    }
+    catch (...)
+    {
+    }
     display->advanceTransition();
     // The focus ring is shown by the controls' focus-ring record, which the
     // control base provides.

@@ -117,6 +117,7 @@ private:
     void applyControlStatesFromEditor(bool published);
     void forwardToParent(int type, const juce::MouseEvent& e);
     void guardedMouse(int type, const juce::MouseEvent& e);
+    void updateDisplay(juce::OpenGLContext* context);
     void applyChange(const TWLSketch::ParameterChange& change, int mode);
 
     std::unique_ptr<QelSketchAbstract> display;
