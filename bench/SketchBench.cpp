@@ -11,13 +11,11 @@
 #include "framework/ui/sketch/TWL0004QelSketch.h"
 #include "product/TWLParamConversion.h"
 
-#include <benchmark/benchmark.h>
-#include <juce_opengl/juce_opengl.h>
+#include "GLBenchWindow.h"
 
-#include <chrono>
+#include <benchmark/benchmark.h>
+
 #include <cmath>
-#include <ctime>
-#include <thread>
 
 // Xlib's header cannot come in beside the product's parameter names (its
 // Depth type clashes with the Depth parameter): the two calls by their C ABI.
@@ -26,46 +24,10 @@ extern "C" void* XSetErrorHandler(int (*handler)(void* display, void* event));
 
 using namespace juce::gl;
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 
-class BenchWindow : public juce::Component, private juce::OpenGLRenderer
-{
-public:
-    BenchWindow()
-    {
-        setBounds(0, 0, 822, 404);
-        addToDesktop(0);
-        setVisible(true);
-        context.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
-        context.setRenderer(this);
-        context.setComponentPaintingEnabled(false);
-        context.attachTo(*this);
-    }
-    ~BenchWindow() override { context.detach(); }
-
-    juce::OpenGLContext context;
-    std::atomic<bool> ready{false};
-
-private:
-    void newOpenGLContextCreated() override { ready = true; }
-    void renderOpenGL() override {}
-    void openGLContextClosing() override {}
-};
-
-BenchWindow* window = nullptr;
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+GLBenchWindow* window = nullptr;
 
 void BM_DisplayFrame(benchmark::State& state)
 {
@@ -151,12 +113,8 @@ int main(int argc, char** argv)
     XSetErrorHandler([](void*, void*) { return 0; });
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
-    window = new BenchWindow();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!window->ready && std::chrono::steady_clock::now() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!window->ready)
+    window = new GLBenchWindow();
+    if (!window->waitUntilReady())
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     delete window;

@@ -23,6 +23,18 @@ SkColor4f saturatedHue(const std::array<float, 3>& base)
 }
 
 float frac(float v) { return v - std::floor(v); }
+
+// The baseline's and the beat lines' stroke: 2 wide, white at an alpha.
+SkPaint linePaint(float alpha, sk_sp<SkPathEffect> effect)
+{
+    SkPaint paint;
+    paint.setAntiAlias(true);
+    paint.setStyle(SkPaint::kStroke_Style);
+    paint.setStrokeWidth(2.0f);
+    paint.setColor4f({1, 1, 1, alpha});
+    paint.setPathEffect(std::move(effect));
+    return paint;
+}
 } // namespace
 
 int TWL0004Sidebar::pointCountFor(float w)
@@ -79,13 +91,7 @@ void TWL0004Sidebar::drawBaseline(SkCanvas* canvas)
 {
     if (canvas == nullptr)
         return;
-    SkPaint paint;
-    paint.setAntiAlias(true);
-    paint.setStyle(SkPaint::kStroke_Style);
-    paint.setStrokeWidth(2.0f);
-    paint.setColor4f({1, 1, 1, 0.5f});
-    paint.setPathEffect(dash);
-    canvas->drawLine(0, yOfZero(), width(), yOfZero(), paint);
+    canvas->drawLine(0, yOfZero(), width(), yOfZero(), linePaint(0.5f, dash));
 }
 
 void TWL0004Sidebar::drawCurves(SkCanvas* canvas)
@@ -111,15 +117,8 @@ void TWL0004Sidebar::drawBeatLines(SkCanvas* canvas)
 {
     if (canvas == nullptr || !bpm)
         return;
-    SkPaint paint;
-    paint.setAntiAlias(true);
-    paint.setStyle(SkPaint::kStroke_Style);
-    paint.setStrokeWidth(2.0f);
-    paint.setColor4f({1, 1, 1, 0.5f});
     const float x = alignmentOffset * width();
-    canvas->drawLine(x, 0, x, height(), paint);
-    paint.setColor4f({1, 1, 1, 0.3f});
-    paint.setPathEffect(dash);
+    canvas->drawLine(x, 0, x, height(), linePaint(0.5f, nullptr));
     const float x2 = frac(alignmentOffset + 0.5f) * width();
-    canvas->drawLine(x2, 0, x2, height(), paint);
+    canvas->drawLine(x2, 0, x2, height(), linePaint(0.3f, dash));
 }

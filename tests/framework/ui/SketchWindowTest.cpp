@@ -8,6 +8,7 @@
 #include "MessageLoop.h"
 
 #include "dsp/MeterMessaging.h"
+#include "dsp/TWLPublicDSP.h"
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
@@ -146,9 +147,11 @@ public:
     {
         processor.renderRing.markConsumerAlive();
         processor.renderRing.drain(this);
-        const bool fresh = !processor.paramsForRender.isConsumed();
+        // A record taken by this read moves the reader to another slot; testing
+        // isConsumed() first could miss one published in between.
+        const auto* before = processor.paramsForRender.getCurrent();
         const auto& params = processor.paramsForRender.read();
-        if (fresh)
+        if (&params != before)
             component.updateAudioParams(params.meterMessaging, params);
         if (MeterMessaging* channel = component.getMeterChannel())
         {
@@ -387,6 +390,8 @@ TEST_F(SketchWindow, HQModeSwitchesRebuildTheDisplayEachTime)
         const int before = component->displaysBuilt.load();
         host.setReal(HQMode, i % 2 == 0 ? 1.0f : 0.0f);
         ASSERT_TRUE(dispatchUntil([&] { return component->displaysBuilt.load() > before; })) << "switch " << i;
+        // The engine host ignores a request until the old engine is freed.
+        ASSERT_TRUE(dispatchUntil([&] { return !host.processor.getDSP()->swapPending.load(); }));
     }
     // The last display is fed by the engine now active.
     const float phase = settleAndRead().phase;
