@@ -180,6 +180,12 @@ int32_t QelAudioParameter::getOpenGestureCount() const
                            [](int32_t sum, const auto& entry) { return sum + entry.second; });
 }
 
+int32_t QelAudioParameter::getGestureCount(int32_t source) const
+{
+    const auto found = gestureCounts.find(source);
+    return found == gestureCounts.end() ? 0 : found->second;
+}
+
 void QelAudioParameter::beginGesture(int32_t source)
 {
     const int32_t total = getOpenGestureCount();

@@ -24,8 +24,8 @@ public:
     // Gesture sources.
     enum Source : int32_t
     {
-        sourceMouse = 0,   // mouse and typed entry
-        sourceKeyboard = 1, // arrow keys and tap tempo
+        sourceMouse = 0,    // mouse and wheel: drags, resets, negation
+        sourceKeyboard = 1, // arrow keys, typed-entry commits and tap tempo
         sourcePlugin = 2,  // MIDI and changes the plug-in makes by itself
     };
 
@@ -89,6 +89,8 @@ public:
     void setDefaultRealValue(float real) { defaultValue = real; }
     int32_t getIndex() const { return index; }
     int32_t getOpenGestureCount() const;
+    // Open gestures of one source; 0 for a source the parameter does not count.
+    int32_t getGestureCount(int32_t source) const;
 
     // The normalised form of a real value by the index's formula.
     float toNormalised(float real) const;
