@@ -4,6 +4,7 @@
 #include "framework/ui/QelSeriesExp.h"
 #include "framework/ui/gl/GLStateSaver.h"
 #include "framework/ui/gl/QelTexture.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "product/TWLParamConversion.h"
 #include "vector/vTWL_dazftzSentry.h"
 #include "vector/vTWL_vector.h"
@@ -430,7 +431,7 @@ bool QelSketchAbstract::sendMouse(int i, int type, const juce::MouseEvent& event
                                  event.originalComponent, event.eventTime, event.mouseDownPosition - origin,
                                  event.mouseDownTime, event.getNumberOfClicks(), event.mouseWasDraggedSinceMouseDown());
     if (type == TWLSketch::mouseDown)
-        releaseAllHeldKeys();
+        releaseAllKeys();
     const bool handled = child.mouseEvent(type, moved, changes);
     if (handled && type == TWLSketch::mouseDown)
     {
@@ -530,4 +531,101 @@ TWLSketch::FocusRing QelSketchAbstract::getFocusRing()
     ring.x += origin.x;
     ring.y += origin.y;
     return ring;
+}
+
+bool QelSketchAbstract::hasFocusedControl() { return focusedChild.load() != -1; }
+
+namespace
+{
+bool isArrowKey(int keyCode)
+{
+    return keyCode == juce::KeyPress::upKey || keyCode == juce::KeyPress::downKey
+        || keyCode == juce::KeyPress::leftKey || keyCode == juce::KeyPress::rightKey;
+}
+} // namespace
+
+bool QelSketchAbstract::keyPressed(const KeyRecord& record)
+{
+    const int child = focusedChild.load();
+    if (child < 0 || size_t(child) >= children.size())
+        return false;
+    const juce::KeyPress& key = record.key;
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        return moveFocus(child, !key.getModifiers().isShiftDown());
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        auto* editor = record.origin != nullptr
+                           ? record.origin->findParentComponentOfClass<juce::AudioProcessorEditor>()
+                           : nullptr;
+        if (editor != nullptr)
+        {
+            if (editor->getWantsKeyboardFocus() && editor->isEnabled())
+                editor->grabKeyboardFocus();
+            else if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                focused->giveAwayKeyboardFocus();
+        }
+        return true;
+    }
+    if (key.getTextCharacter() == juce::juce_wchar(0x60))
+    {
+        if (!moveFocus(child, false) && record.origin != nullptr)
+            record.origin->giveAwayKeyboardFocus();
+        return true;
+    }
+    return handleArrowKey(child, record);
+}
+
+bool QelSketchAbstract::moveFocus(int child, bool forward)
+{
+    const auto control = children[size_t(child)]->getFocusControl();
+    if (!control.valid || !controlLookup || control.parameterIndex < 0)
+        return false;
+    QelControl* from = controlLookup(unsigned(control.parameterIndex));
+    if (from == nullptr)
+        return false;
+    const auto traverser = from->createKeyboardFocusTraverser();
+    if (traverser == nullptr)
+        return false;
+    juce::Component* next = forward ? traverser->getNextComponent(from) : traverser->getPreviousComponent(from);
+    if (next == nullptr)
+        return false;
+    next->grabKeyboardFocus();
+    return true;
+}
+
+bool QelSketchAbstract::handleArrowKey(int child, const KeyRecord& record)
+{
+    const int code = record.key.getKeyCode();
+    if (!isArrowKey(code))
+        return false;
+    std::vector<int> listed;
+    children[size_t(child)]->collectArrowKeyControls(record.key, listed);
+    auto& held = heldKeys[code];
+    bool anyTook = false;
+    for (const int index : listed)
+    {
+        QelControl* control = controlLookup && index >= 0 ? controlLookup(unsigned(index)) : nullptr;
+        if (control == nullptr)
+            continue;
+        control->handleArrowKey(record);
+        anyTook = true;
+        if (std::find(held.begin(), held.end(), index) == held.end())
+            held.push_back(index);
+    }
+    if (held.empty())
+        heldKeys.erase(code);
+    return anyTook;
+}
+
+bool QelSketchAbstract::keyReleased(const KeyRecord& record)
+{
+    const auto entry = heldKeys.find(record.key.getKeyCode());
+    if (entry == heldKeys.end())
+        return false;
+    const std::vector<int> indices = std::move(entry->second);
+    heldKeys.erase(entry);
+    for (const int index : indices)
+        if (QelControl* control = controlLookup ? controlLookup(unsigned(index)) : nullptr)
+            control->handleKeyUp(record);
+    return true;
 }

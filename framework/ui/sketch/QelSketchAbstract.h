@@ -9,6 +9,7 @@
 #include "dsp/signals/QelSignals.h"
 #include "framework/ui/gl/QelRenderContext.h"
 #include "framework/ui/sketch/TWLSketch.h"
+#include "framework/widgets/controls/QelKeyHandler.h"
 #include "product/TWLParamSpec.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -26,7 +27,9 @@
 // {value, previousValue}, normalised, packed with packFloatPair.
 using ParameterCell = std::atomic<uint64_t>;
 
-class QelSketchAbstract : public QelSignals::Trackable
+class QelControl;
+
+class QelSketchAbstract : public QelSignals::Trackable, public QelKeyHandler
 {
 public:
     using Clock = std::chrono::steady_clock;
@@ -74,6 +77,16 @@ public:
     virtual void reset();
     virtual void darkModeChanged();
     virtual void advancedPaneChanged();
+
+    // Keyboard (message thread, under the public component's mutex). The key
+    // handler's callbacks keep the held keys and call these two.
+    virtual bool hasFocusedControl();
+    virtual bool keyPressed(const KeyRecord& record);
+    virtual bool keyReleased(const KeyRecord& record);
+    using QelKeyHandler::keyPressed;
+    bool isKeyHandlerFor(juce::Component*) override { return hasFocusedControl(); }
+    bool handleKeyDown(const KeyRecord& record) override { return keyPressed(record); }
+    bool handleKeyUp(const KeyRecord& record) override { return keyReleased(record); }
 
     // Render thread, the context current. rebuild: the scale or the GL context
     // may have changed, so backings are checked against the scale.
@@ -150,15 +163,14 @@ public:
 
     // Input state (message thread).
     std::map<int, std::vector<int>> heldKeys;
+    // The editor's control of a parameter, or null; installed by the public component.
+    std::function<QelControl*(unsigned parameterIndex)> controlLookup;
     std::vector<unsigned> openGestures;
     MouseCapture mouseCapture;
 
-protected:
-    // The held keys' controls get their key-up before a mouse down; filled in
-    // by the keyboard handling.
-    virtual void releaseAllHeldKeys() {}
-
 private:
+    bool moveFocus(int child, bool forward);
+    bool handleArrowKey(int child, const KeyRecord& record);
     void makeBacking(TWLSketch& child);
     void drawIntoBacking(TWLSketch& child);
     bool sendMouse(int child, int type, const juce::MouseEvent& event, std::vector<TWLSketch::ParameterChange>* changes);

@@ -3,6 +3,7 @@
 #include "dsp/MeterMessaging.h"
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/sketch/TWL0004QelSketch.h"
+#include "framework/widgets/controls/QelControl.h"
 
 #include <climits>
 
@@ -31,8 +32,13 @@ QelAudioParameter* parameterAt(const std::array<QelAudioParameter*, numParams>& 
 }
 } // namespace
 
-QelSketchPublic::QelSketchPublic(QelAudioProcessor& processor, bool gpuAcceleration) : gpuPreference(gpuAcceleration)
+QelSketchPublic::QelSketchPublic(QelAudioProcessor& processor, bool gpuAcceleration)
+    : QelFocusRing(0xFFFFFFFFu), gpuPreference(gpuAcceleration)
 {
+    focusRing->modify([](Data& d) { d.inset = 2.5f; });
+    quantizeValue = [](unsigned index, int mode, float v) {
+        return QelControl::quantizeValue(index, QelControl::GranularityMode(mode), v);
+    };
     const auto& list = processor.getParameters();
     for (int i = 0; i < numParams && i < list.size(); ++i)
         parameters[size_t(i)] = dynamic_cast<QelAudioParameter*>(list[i]);
@@ -45,6 +51,9 @@ QelSketchPublic::QelSketchPublic(QelAudioProcessor& processor, bool gpuAccelerat
 
 QelSketchPublic::~QelSketchPublic()
 {
+    for (auto& control : sketchControls)
+        if (control)
+            control->removeKeyListener(&keyForwarder);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (meterChannel)
         detachChannel(meterChannel.get());
@@ -157,6 +166,10 @@ void QelSketchPublic::initializeSketch()
 {
     if (!display)
         return;
+    display->controlLookup = [this](unsigned index) -> QelControl* {
+        const auto found = controlsByIndex.find(index);
+        return found != controlsByIndex.end() ? found->second : nullptr;
+    };
     display->advancedPaneOpen = advancedPaneOpen.value.load();
     display->advancedPaneChanged();
     currentFocusedParameter = focusedParameter.value.load();
@@ -241,8 +254,22 @@ void QelSketchPublic::render(juce::OpenGLContext*)
     {
     }
     display->advanceTransition();
-    // The focus ring is shown by the controls' focus-ring record, which the
-    // control base provides.
+    if (!hasFocus.load())
+        return;
+    const TWLSketch::FocusRing ring = display->getFocusRing();
+    focusRing->modify([&ring](Data& d) {
+        d.x = ring.x;
+        // Drawn one unit lower for the rounded rectangle and the bracket.
+        d.y = ring.y + ((d.shape == 0 || d.shape == 2) ? 1.0f : 0.0f);
+        d.w = ring.width;
+        d.h = ring.height;
+        d.colour = {float((ring.colour >> 16) & 0xFF) / 255.0f, float((ring.colour >> 8) & 0xFF) / 255.0f,
+                    float(ring.colour & 0xFF) / 255.0f, float((ring.colour >> 24) & 0xFF) / 255.0f};
+        d.valid = true;
+    });
+    // Focus lost meanwhile: the message thread hid the ring before this.
+    if (!hasFocus.load())
+        focusRing->modify([](Data& d) { d.valid = false; });
 }
 
 void QelSketchPublic::setPlayPosition(double ppq, double tempo)
@@ -432,7 +459,59 @@ void QelSketchPublic::focusGained(FocusChangeType) { hasFocus = true; }
 void QelSketchPublic::focusLost(FocusChangeType)
 {
     hasFocus = false;
+    focusRing->modify([](Data& d) { d.valid = false; });
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (display)
+    {
+        display->releaseAllKeys();
         display->focusedChild = -1;
+    }
+}
+
+bool QelSketchPublic::keyPressed(const juce::KeyPress& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return display && display->QelKeyHandler::keyPressed(key, this);
+}
+
+bool QelSketchPublic::keyStateChanged(bool isKeyDown)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return display && display->QelKeyHandler::keyStateChanged(isKeyDown, this);
+}
+
+bool QelSketchPublic::SketchControlKeyForwarder::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    std::lock_guard<std::recursive_mutex> lock(component.mutex);
+    if (!component.display)
+        return false;
+    try
+    {
+        for (auto& child : component.display->children)
+            for (const auto& control : child->controls)
+                if (control.get() == origin && child->keyPressed(key, origin))
+                    return true;
+    }
+    catch (...)
+    {
+    }
+    return false;
+}
+
+bool QelSketchPublic::SketchControlKeyForwarder::keyStateChanged(bool isKeyDown, juce::Component* origin)
+{
+    std::lock_guard<std::recursive_mutex> lock(component.mutex);
+    if (!component.display)
+        return false;
+    try
+    {
+        for (auto& child : component.display->children)
+            for (const auto& control : child->controls)
+                if (control.get() == origin && child->keyStateChanged(isKeyDown, origin))
+                    return true;
+    }
+    catch (...)
+    {
+    }
+    return false;
 }

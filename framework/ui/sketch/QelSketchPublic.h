@@ -14,6 +14,7 @@
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/ui/TWLDataMover.h"
 #include "framework/ui/sketch/QelSketchAbstract.h"
+#include "framework/widgets/controls/QelFocusRing.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -23,13 +24,28 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class MeterMessaging;
+class QelControl;
 
-class QelSketchPublic : public juce::Component
+class QelSketchPublic : public juce::Component, public QelFocusRing
 {
 public:
+    // Key listener the editor adds to each control a sketch draws: keys that
+    // arise on such a control go to the sketches that hold it.
+    class SketchControlKeyForwarder : public juce::KeyListener
+    {
+    public:
+        explicit SketchControlKeyForwarder(QelSketchPublic& owner) : component(owner) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+        bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
+
+    private:
+        QelSketchPublic& component;
+    };
+
     // One setting from the editor: the value is stored before the flag.
     template <typename T>
     struct Mailbox
@@ -80,6 +96,14 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+
+    // Registered by the editor when it builds its controls (message thread,
+    // before the display exists or under `mutex`).
+    std::vector<std::shared_ptr<juce::Component>> sketchControls;
+    std::unordered_map<unsigned, QelControl*> controlsByIndex;
+    SketchControlKeyForwarder keyForwarder{*this};
 
     const bool gpu = false; // raster on this platform whatever the preference says
     const bool gpuPreference;
@@ -101,8 +125,7 @@ public:
     Mailbox<int32_t> focusedParameter;
 
     // Snaps a normalised value for a parameter at a granularity (0 fine,
-    // 1 standard, 2 coarse); the editor installs the controls' rule. Without
-    // one the value is only held to 0..1.
+    // 1 standard, 2 coarse): the controls' rule unless a test puts its own.
     std::function<float(unsigned index, int mode, float normalised)> quantizeValue;
 
     // Counts displays made, for tests and diagnostics.
