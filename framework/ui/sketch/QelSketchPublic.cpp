@@ -480,16 +480,18 @@ bool QelSketchPublic::keyStateChanged(bool isKeyDown)
     return display && display->QelKeyHandler::keyStateChanged(isKeyDown, this);
 }
 
-bool QelSketchPublic::SketchControlKeyForwarder::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+template <typename Call>
+bool QelSketchPublic::SketchControlKeyForwarder::forward(juce::Component* origin, Call call)
 {
     std::lock_guard<std::recursive_mutex> lock(component.mutex);
     if (!component.display)
         return false;
+    // No exception may leave a key listener.
     try
     {
         for (auto& child : component.display->children)
             for (const auto& control : child->controls)
-                if (control.get() == origin && child->keyPressed(key, origin))
+                if (control.get() == origin && call(*child))
                     return true;
     }
     catch (...)
@@ -498,20 +500,12 @@ bool QelSketchPublic::SketchControlKeyForwarder::keyPressed(const juce::KeyPress
     return false;
 }
 
+bool QelSketchPublic::SketchControlKeyForwarder::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    return forward(origin, [&](TWLSketch& child) { return child.keyPressed(key, origin); });
+}
+
 bool QelSketchPublic::SketchControlKeyForwarder::keyStateChanged(bool isKeyDown, juce::Component* origin)
 {
-    std::lock_guard<std::recursive_mutex> lock(component.mutex);
-    if (!component.display)
-        return false;
-    try
-    {
-        for (auto& child : component.display->children)
-            for (const auto& control : child->controls)
-                if (control.get() == origin && child->keyStateChanged(isKeyDown, origin))
-                    return true;
-    }
-    catch (...)
-    {
-    }
-    return false;
+    return forward(origin, [&](TWLSketch& child) { return child.keyStateChanged(isKeyDown, origin); });
 }

@@ -43,6 +43,9 @@ public:
         bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
 
     private:
+        template <typename Call>
+        bool forward(juce::Component* origin, Call call);
+
         QelSketchPublic& component;
     };
 
