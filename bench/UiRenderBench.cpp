@@ -17,21 +17,13 @@
 #include "framework/ui/graphics/SkPaint.h"
 #include "framework/ui/graphics/SkRRect.h"
 
-#include <benchmark/benchmark.h>
-#include <juce_opengl/juce_opengl.h>
+#include "GLBenchWindow.h"
 
-#include <chrono>
-#include <ctime>
-#include <thread>
+#include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h> // last: its macros clash with names above
 
 using namespace juce::gl;
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -106,49 +98,7 @@ void markDirty(const std::vector<QelRenderNode>& nodes)
     }
 }
 
-class BenchWindow : public juce::Component, private juce::OpenGLRenderer
-{
-public:
-    BenchWindow()
-    {
-        setBounds(0, 0, 822, 404);
-        addToDesktop(0);
-        setVisible(true);
-        context.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
-        context.setRenderer(this);
-        context.setComponentPaintingEnabled(false);
-        context.attachTo(*this);
-    }
-    ~BenchWindow() override { context.detach(); }
-
-    juce::OpenGLContext context;
-    std::unique_ptr<QelRenderContext> renderContext;
-    std::atomic<bool> ready{false};
-
-private:
-    void newOpenGLContextCreated() override
-    {
-        renderContext = std::make_unique<QelRenderContext>();
-        ready = true;
-    }
-    void renderOpenGL() override {}
-    void openGLContextClosing() override
-    {
-        renderContext->releaseAll();
-        renderContext.reset();
-    }
-};
-
-BenchWindow* window = nullptr;
-
-// CPU time of the calling thread: on a shared machine, time spent waiting for
-// a core would otherwise count as rendering.
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+GLBenchWindow* window = nullptr;
 
 void BM_RenderTreeFrame(benchmark::State& state)
 {
@@ -213,13 +163,9 @@ int main(int argc, char** argv)
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
-    window = new BenchWindow();
+    window = new GLBenchWindow();
     // The context comes up on its own thread, which may need this one.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!window->ready && std::chrono::steady_clock::now() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!window->ready)
+    if (!window->waitUntilReady())
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     delete window;

@@ -261,6 +261,8 @@ void GLTestWindow::renderOpenGL()
         const Record& record = tree.read();
         if (record.valid)
             compositeRenderTree(*renderContext, record.roots);
+        if (frameWork)
+            frameWork(*renderContext);
 
         if (readRequested.exchange(false))
         {

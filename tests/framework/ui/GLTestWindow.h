@@ -63,6 +63,10 @@ public:
     void mouseDown(const juce::MouseEvent&) override { ++clicks; }
     std::atomic<int> clicks{0};
 
+    // Render thread's: more work for every frame after the tree, as an
+    // editor's render callback does; set and cleared through runOnGLThread.
+    std::function<void(QelRenderContext&)> frameWork;
+
     std::atomic<bool> glFailed{false};
     std::atomic<int> framesRendered{0};
     // Set by the render thread once a frame has composited a published tree.

@@ -1,0 +1,122 @@
+// One frame of the product display at render scale 1 and 2: the parameter
+// poll, the meter drain, prepare (per-frame update), drawing the dirty
+// layers (the animated curves and the tube meter redraw every frame),
+// uploading the backings and compositing them.
+// Needs an X display with GLX: xvfb-run -a -s "-screen 0 3840x2160x24 +extension GLX".
+// Time is the render thread's CPU time; the frame ends with glFlush.
+
+#include "dsp/MeterMessaging.h"
+#include "framework/processor/TWLFloatPair.h"
+#include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/sketch/TWL0004QelSketch.h"
+#include "product/TWLParamConversion.h"
+
+#include "GLBenchWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// Xlib's header cannot come in beside the product's parameter names (its
+// Depth type clashes with the Depth parameter): the two calls by their C ABI.
+extern "C" int XInitThreads(void);
+extern "C" void* XSetErrorHandler(int (*handler)(void* display, void* event));
+
+using namespace juce::gl;
+
+namespace
+{
+
+GLBenchWindow* window = nullptr;
+
+void BM_DisplayFrame(benchmark::State& state)
+{
+    const float scale = float(state.range(0));
+    auto channel = std::make_shared<MeterMessaging>(2);
+    QelAudioProcessor::AudioParamsForUI params;
+    params.internalBlockSize = params.hostBlockSize = 256;
+    params.internalSampleRate = params.hostSampleRate = 48000.0;
+    params.numInputChannels = params.numOutputChannels = 2;
+    std::unique_ptr<TWL0004QelSketch> display;
+    ParameterCell cells[numParams];
+    for (int i = 0; i < numParams; ++i)
+        cells[i].store(packFloatPair(0.5f, 0.5f));
+    std::vector<float> tone(256);
+    for (size_t k = 0; k < tone.size(); ++k)
+        tone[k] = 0.25f * std::sin(float(k) * 0.13f);
+    const float* block[] = {tone.data(), tone.data()};
+
+    float phase = 0.0f;
+    int frameCount = 0;
+    const auto frame = [&] {
+        // What the audio thread would have pushed since the last frame.
+        for (int b = 0; b < 3; ++b)
+        {
+            channel->push(TWL0004QelSketch::inputKey, block, 2, 256);
+            channel->push(TWL0004QelSketch::phaseKey, phase);
+            phase = std::fmod(phase + 0.016f, 1.0f);
+        }
+        channel->processMessages();
+        // A parameter moves every other frame, so the curves are recomputed.
+        if (++frameCount % 2 == 0)
+        {
+            const float v = 0.3f + 0.4f * float(frameCount % 10) / 10.0f;
+            cells[Wave].store(packFloatPair(v, v));
+        }
+        display->pollParameters(true, cells);
+        display->prepareCurrent(1.0f, false);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, int(822 * scale), int(404 * scale));
+        glEnable(GL_BLEND);
+        display->renderPass(nullptr, INT32_MIN, INT32_MAX);
+        display->advanceTransition();
+        glFlush();
+    };
+
+    window->context.executeOnGLThread(
+        [&](juce::OpenGLContext&) {
+            display = std::make_unique<TWL0004QelSketch>(QelSketchAbstract::Config{}, params, channel.get());
+            channel->setDetached(false);
+            display->uiScale = scale;
+            display->prepareCurrent(1.0f, true);
+            frame();
+        },
+        true);
+
+    for (auto _ : state)
+    {
+        double seconds = 0;
+        window->context.executeOnGLThread(
+            [&](juce::OpenGLContext&) {
+                const double start = threadSeconds();
+                frame();
+                seconds = threadSeconds() - start;
+            },
+            true);
+        state.SetIterationTime(seconds);
+    }
+    window->context.executeOnGLThread(
+        [&](juce::OpenGLContext&) {
+            display->releaseGPUResources();
+            channel->detach();
+            display.reset();
+        },
+        true);
+}
+BENCHMARK(BM_DisplayFrame)->ArgNames({"scale"})->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    XInitThreads();
+    XSetErrorHandler([](void*, void*) { return 0; });
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    window = new GLBenchWindow();
+    if (!window->waitUntilReady())
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    delete window;
+    return 0;
+}

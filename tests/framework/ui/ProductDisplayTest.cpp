@@ -1,0 +1,247 @@
+// The product display: oscillator curves against the oscillator's own
+// formula, the tube meter mapping, the beat lines, and the sidebar's picture.
+
+#include "framework/processor/TWLFloatPair.h"
+#include "framework/ui/drawing/QeDrawingJSON.h"
+#include "framework/ui/drawing/QeDrawingLayer.h"
+#include "resources/BinaryData.h"
+#include "framework/ui/sketch/TWL0004QelSketch.h"
+#include "product/TWLParamConversion.h"
+#include "GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Display
+{
+    Display() : sketch(QelSketchAbstract::Config{}, QelAudioProcessor::AudioParamsForUI{}, nullptr)
+    {
+        for (int i = 0; i < numParams; ++i)
+            cells[i].store(packFloatPair(0.0f, 0.0f));
+        setReal(Depth, 100);
+        setReal(Wave, 50);
+        setReal(Symmetry, 50);
+        setReal(Bias, 50);
+    }
+    void setReal(int index, float real)
+    {
+        const float v = convertTo0to1(uint32_t(index), real);
+        cells[index].store(packFloatPair(v, v));
+    }
+    // One frame with the values in the cells, jumping to them.
+    void frame()
+    {
+        sketch.snapNext = true;
+        sketch.pollParameters(true, cells);
+        sketch.updateSketch(1.0f / 60.0f);
+    }
+    TWL0004QelSketch sketch;
+    ParameterCell cells[numParams];
+};
+
+// The oscillator of the engine without its smoothing, in double: phase grid,
+// symmetry warp, wave morph with the bias exponent.
+double oscillator(double p, double k, double s, double v)
+{
+    p = p <= s ? p * 0.5 / s : p * 0.5 / (1.0 - s) + (0.5 - s * 0.5 / (1.0 - s));
+    const auto tri = [](double x) { return std::fabs(2.0 * (x - std::round(x))); };
+    const double t = std::pow(tri(p), k);
+    const double c = std::pow(0.5 - 0.5 * std::cos(2.0 * M_PI * p), k);
+    return t * std::clamp(1.0 - 2.0 * v, 0.0, 1.0) + c * tri(v) + std::nearbyint(t) * std::clamp(2.0 * v - 1.0, 0.0, 1.0);
+}
+} // namespace
+
+TEST(ProductDisplay, PointCountAndPositions)
+{
+    Display d;
+    EXPECT_EQ(d.sketch.pointCount, 109);
+    EXPECT_EQ(TWL0004Sidebar::pointCountFor(53), 109);
+    EXPECT_FLOAT_EQ(d.sketch.sidebar->xs[0], -27.5f);
+    EXPECT_FLOAT_EQ(d.sketch.sidebar->xs[108], 81.5f);
+}
+
+TEST(ProductDisplay, CurveMatchesTheOscillatorBeforeNormalisation)
+{
+    Display d;
+    auto& s = d.sketch;
+    const struct
+    {
+        float wave, symmetry, bias;
+    } cases[] = {{0, 50, 50},  {50, 50, 50}, {100, 50, 50}, {25, 30, 50}, {75, 70, 20},
+                 {60, 10, 90}, {10, 90, 70}, {40, 50, 5},   {90, 95, 95}, {50, 1.9f, 3.7f}};
+    const int n = s.pointCount;
+    std::vector<float> curve(static_cast<size_t>(n));
+    for (const auto& c : cases)
+    {
+        const float k = TWL0004QelSketch::biasExponentFor(c.bias, n);
+        const float sym = TWL0004QelSketch::symmetryFor(c.symmetry, n);
+        const float w = 1.5f - 0.25f; // Phase Offset 90 degrees
+        s.shapeCurve(w, k, sym, c.wave, curve.data());
+        const double o = 1.0 / double(n - 1);
+        const double start = std::round(w / o) * o + 1.0;
+        for (int i = 0; i < n; ++i)
+        {
+            double p = start + double(i) * 2.0 * o;
+            p -= std::trunc(p);
+            p = std::nearbyint(p / o) * o;
+            if (p <= o + 1e-12)
+                p = 0.0;
+            EXPECT_NEAR(curve[size_t(i)], oscillator(p, k, sym, c.wave / 100.0), 1e-5)
+                << "wave " << c.wave << " symmetry " << c.symmetry << " bias " << c.bias << " point " << i;
+        }
+    }
+}
+
+TEST(ProductDisplay, StereoPhaseZeroAndFullTurnGiveIdenticalCurves)
+{
+    Display d;
+    d.setReal(Wave, 20);
+    d.setReal(StereoPhase, 0);
+    d.frame();
+    const std::vector<float> left0(d.sketch.leftCurve.begin(), d.sketch.leftCurve.end());
+    EXPECT_TRUE(std::equal(left0.begin(), left0.end(), d.sketch.rightCurve.begin()));
+    d.setReal(StereoPhase, 360);
+    d.frame();
+    EXPECT_TRUE(std::equal(left0.begin(), left0.end(), d.sketch.rightCurve.begin()));
+    EXPECT_TRUE(std::equal(left0.begin(), left0.end(), d.sketch.leftCurve.begin()));
+    d.setReal(StereoPhase, 180);
+    d.frame();
+    EXPECT_FALSE(std::equal(left0.begin(), left0.end(), d.sketch.rightCurve.begin()));
+}
+
+TEST(ProductDisplay, ExtremeSymmetryAndBiasStayFinite)
+{
+    Display d;
+    for (const float symmetry : {0.0f, 100.0f})
+        for (const float bias : {0.0f, 100.0f})
+            for (const float wave : {0.0f, 50.0f, 100.0f})
+            {
+                d.setReal(Symmetry, symmetry);
+                d.setReal(Bias, bias);
+                d.setReal(Wave, wave);
+                d.frame();
+                for (unsigned i = 0; i < unsigned(d.sketch.pointCount); ++i)
+                {
+                    ASSERT_TRUE(std::isfinite(d.sketch.leftCurve[i]));
+                    ASSERT_GE(d.sketch.leftCurve[i], 0.0f);
+                    ASSERT_LE(d.sketch.leftCurve[i], 1.0f + 1e-6f);
+                    ASSERT_TRUE(std::isfinite(d.sketch.sidebar->leftYs[i]));
+                }
+                EXPECT_TRUE(std::isfinite(d.sketch.sidebar->alignmentOffset));
+            }
+}
+
+TEST(ProductDisplay, BadCellsKeepTheCurvesFinite)
+{
+    Display d;
+    d.cells[Symmetry].store(packFloatPair(std::nanf(""), 5.0f));
+    d.cells[Bias].store(packFloatPair(-4.0f, 9.0f));
+    d.cells[Depth].store(packFloatPair(INFINITY, 0.5f));
+    d.frame();
+    for (unsigned i = 0; i < unsigned(d.sketch.pointCount); ++i)
+        ASSERT_TRUE(std::isfinite(d.sketch.leftCurve[i]) && std::isfinite(d.sketch.rightCurve[i]));
+}
+
+TEST(ProductDisplay, DepthZeroGivesFlatCurvesAtTheTop)
+{
+    Display d;
+    d.setReal(Depth, 0);
+    d.setReal(StereoPhase, 90);
+    d.frame();
+    for (unsigned i = 0; i < unsigned(d.sketch.pointCount); ++i)
+    {
+        EXPECT_FLOAT_EQ(d.sketch.leftCurve[i], 1.0f);
+        EXPECT_FLOAT_EQ(d.sketch.rightCurve[i], 1.0f);
+        EXPECT_FLOAT_EQ(d.sketch.sidebar->leftYs[i], 3.75f);
+    }
+}
+
+TEST(ProductDisplay, TubeColourZeroMapsEveryAudibleLevelToOneValue)
+{
+    Display d;
+    d.setReal(TubeColor, 0);
+    d.frame();
+    const float expected = std::sqrt(std::exp(-72.0f * 0.115129255f) / 0.13499999f);
+    EXPECT_NEAR(expected, 0.043f, 0.001f);
+    for (const float dB : {-71.9f, -40.0f, 0.0f, 24.0f})
+        EXPECT_NEAR(d.sketch.tubeMeterValue(dB), expected, 1e-6f) << dB;
+    for (const float dB : {-72.0f, -96.0f, -INFINITY})
+        EXPECT_EQ(d.sketch.tubeMeterValue(dB), 0.0f) << dB;
+
+    d.setReal(TubeColor, 100);
+    d.frame();
+    EXPECT_GT(d.sketch.tubeMeterValue(0.0f), d.sketch.tubeMeterValue(-30.0f));
+    EXPECT_LE(d.sketch.tubeMeterValue(24.0f), 1.0f);
+}
+
+TEST(ProductDisplay, RateModeHzHidesBeatLinesAndBpmShowsThemAtOnce)
+{
+    Display d;
+    d.setReal(RateMode, 1);
+    d.frame();
+    auto& sidebar = *d.sketch.sidebar;
+    EXPECT_FALSE(sidebar.bpm);
+    TestImage image(54, 54, kRGBA_8888_SkColorType);
+    sidebar.layers[2].draw(image.canvas());
+    for (int x = 0; x < 54; ++x)
+        ASSERT_EQ(image.rgba(x, 20)[3], 0) << x;
+
+    // Eased values would still be on their way; the mode follows its target.
+    d.sketch.snapNext = false;
+    d.setReal(RateMode, 0);
+    d.sketch.pollParameters(true, d.cells);
+    d.sketch.updateSketch(1.0f / 60.0f);
+    EXPECT_TRUE(sidebar.bpm);
+    EXPECT_NE(sidebar.layers[2].state, 0);
+    TestImage shown(54, 54, kRGBA_8888_SkColorType);
+    sidebar.layers[2].draw(shown.canvas());
+    const int x = int(sidebar.alignmentOffset * 54);
+    EXPECT_GT(shown.rgba(x, 20)[3], 0);
+}
+
+namespace
+{
+// The sidebar at twice its size over the panel's own background of a scheme,
+// with a fixed parameter set and oscillator position.
+TestImage sidebarPicture(int scheme)
+{
+    Display d;
+    d.setReal(Wave, 30);
+    d.setReal(Symmetry, 40);
+    d.setReal(Bias, 60);
+    d.setReal(Depth, 80);
+    d.setReal(StereoPhase, 90);
+    d.setReal(RateMode, 0);
+    d.frame();
+    auto& sidebar = *d.sketch.sidebar;
+    sidebar.lfoPhase = 0.3f;
+    sidebar.darkColours = false; // inside the sidebar area: light in both schemes
+    const auto drawing = decompressJSON(BinaryData::QeDrawing_json_gz, size_t(BinaryData::QeDrawing_json_gzSize));
+    const auto background = QeDrawingLayer::fromJSON(drawing["bg"], scheme == 1 ? "dark" : "default", {});
+    TestImage image(108, 108, kRGBA_8888_SkColorType);
+    image.canvas()->clear(SK_ColorBLACK);
+    image.canvas()->scale(2, 2);
+    image.canvas()->save();
+    image.canvas()->translate(-sidebar.layout->bounds.x, -sidebar.layout->bounds.y);
+    background.draw(image.canvas());
+    image.canvas()->restore();
+    sidebar.redrawAll = true;
+    sidebar.drawLayers(image.canvas(), true);
+    return image;
+}
+} // namespace
+
+TEST(ProductDisplay, SidebarPictureLight)
+{
+    const auto result = compareWithReference(sidebarPicture(0), "sketch-sidebar-light");
+    EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST(ProductDisplay, SidebarPictureDark)
+{
+    const auto result = compareWithReference(sidebarPicture(1), "sketch-sidebar-dark");
+    EXPECT_TRUE(result.ok) << result.message;
+}
