@@ -463,7 +463,7 @@ void QelControl::mouseExit(const juce::MouseEvent&)
 }
 
 // ---------------------------------------------------------------------------
-// Control input (Part 7.102)
+// Control input
 
 StepRatio QelControl::stepRatio(unsigned index, GranularityMode mode, float value)
 {
@@ -862,7 +862,7 @@ void QelControl::tap(int source, double timeMs)
 }
 
 // ---------------------------------------------------------------------------
-// Keys and typed entry (Part 7.103)
+// Keys and typed entry
 
 bool QelControl::isKeyHandlerFor(juce::Component* origin)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The base of every parameter control of the editor (Parts 7.101 to 7.104):
+// The base of every parameter control of the editor:
 // one component bound to one QelAudioParameter and one parameter index 0..22.
 // It turns drags, wheel, arrow keys, typed entry and tap tempo into parameter
 // values, always inside change gestures (source 0 mouse and wheel; 1 arrow
@@ -44,7 +44,7 @@ class QeDrawingJSON;
 class QelControl : public QelComponent, public QelFocusRing, public QelTooltipClient, public QelKeyHandler
 {
 public:
-    // Typed-entry modes (Part 7.103).
+    // Typed-entry modes.
     enum EntryMode : int32_t
     {
         entryNone = 0,
@@ -54,7 +54,7 @@ public:
         entryRatio = 4,
     };
 
-    // Step granularity of wheel, arrow keys and drag quantisation (Part 7.102).
+    // Step granularity of wheel, arrow keys and drag quantisation.
     enum GranularityMode : int32_t
     {
         fine = 0,
@@ -96,7 +96,7 @@ public:
 
     using TapTempo = QelTapTempo;
 
-    // The request for one value-text list (Part 7.103).
+    // The request for one value-text list.
     struct ValueTextSpec
     {
         int part = 0; // 0 whole text, 1 number only, 2 unit only
@@ -112,7 +112,7 @@ public:
         int colourScheme = 2;
     };
 
-    // What the look-and-feel provides for the controls (piece-03 Part 0.7).
+    // What the look-and-feel provides for the controls.
     // QelControlLookAndFeelMethods below implements it with the toolkit's
     // QelLookAndFeel; a look-and-feel that derives from it is asked first.
     class LookAndFeelMethods
@@ -199,7 +199,7 @@ public:
     // The colour of this control from the look-and-feel.
     uint32_t getControlColour() const;
 
-    // ---- Control input (Part 7.102) -------------------------------------
+    // ---- Control input -------------------------------------
     static StepRatio stepRatio(unsigned index, GranularityMode mode, float value);
     static float snapToStep(unsigned index, GranularityMode mode, float real);
     // Index above 22: std::out_of_range "array::at".
@@ -216,7 +216,7 @@ public:
     bool handleMouseDown(const juce::MouseEvent& event);
     void tap(int source, double timeMs);
 
-    // ---- Typed entry (Part 7.103) ---------------------------------------
+    // ---- Typed entry ---------------------------------------
     bool typeCharacter(juce::juce_wchar c);
     bool backspace();
     void cancelTypedEntry();
@@ -298,7 +298,7 @@ private:
     bool writeNormalisedWithNotification(float normalised);
 };
 
-// The control's painter: the shared parts of every control (Part 7.104).
+// The control's painter: the shared parts of every control.
 class QelControl::Painter : public QelSkiaComponent::PainterBase
 {
 public:

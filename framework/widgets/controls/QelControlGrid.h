@@ -1,6 +1,6 @@
 #pragma once
 
-// The step grid of the parameter controls (Part 7.102): granularity from the
+// The step grid of the parameter controls: granularity from the
 // modifier keys, step ratios, snapping, quantisation of normalised values,
 // the fine walk between grid points and the next value up or down. Pure
 // functions of the product tables; JUCE-free. The step ratios come only from
@@ -47,7 +47,7 @@ Step nextStep(uint32_t index, bool up, float real);
 float nextValue(uint32_t index, int32_t mode, bool up, float real, bool wrapAround,
                 const std::vector<float>& coarseValues);
 
-// Whether a step is taken (Part 7.102 acceptsStep): in coarse mode the note
+// Whether a step is taken (acceptsStep): in coarse mode the note
 // values of Note (index 2, bound 15) and Rate Multiplier (6, bound 7) on a
 // control with valueKind 10 and controlKind 8 move only within a family of
 // three.

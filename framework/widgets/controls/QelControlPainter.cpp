@@ -1,4 +1,4 @@
-// QelControl::Painter (Part 7.104): the parts every parameter control draws.
+// QelControl::Painter: the parts every parameter control draws.
 
 #include "framework/widgets/controls/QelControl.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The record a parameter control hands its painter (Part 7.104), and the
-// value-text lists it carries (Part 7.103). JUCE-free, so that the record's
+// The record a parameter control hands its painter, and the
+// value-text lists it carries. JUCE-free, so that the record's
 // crossing between threads is tested under ThreadSanitizer without JUCE.
 
 #include "framework/ui/text/TextRun.h"

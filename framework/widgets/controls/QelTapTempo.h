@@ -1,6 +1,6 @@
 #pragma once
 
-// Tap tempo (Part 7.102): the tap record of a control whose descriptor has a
+// Tap tempo: the tap record of a control whose descriptor has a
 // tap factor, and the value a measured interval stands for. JUCE-free.
 
 #include <cstdint>

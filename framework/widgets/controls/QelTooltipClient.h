@@ -1,7 +1,7 @@
 #pragma once
 
 // Shows a control's tooltip only while the mouse rests over the control's
-// active area and the Tooltips preference is on (Part 7.105). Driven by the
+// active area and the Tooltips preference is on. Driven by the
 // owning component's mouse callbacks; message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>

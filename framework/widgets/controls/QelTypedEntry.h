@@ -1,6 +1,6 @@
 #pragma once
 
-// Typed entry of the parameter controls (Part 7.103): which characters a
+// Typed entry of the parameter controls: which characters a
 // mode takes, and the value a committed text stands for. Pure; JUCE-free.
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // QelControl bound to a real processor's parameters: states, stepping,
-// input and gestures, typed entry (Parts 7.101 to 7.103).
+// input and gestures, typed entry.
 
 #include "ControlTestSupport.h"
 
@@ -30,7 +30,7 @@ const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
 } // namespace
 
 // ---------------------------------------------------------------------------
-// States (Part 7.101)
+// States
 
 TEST_F(ControlFixture, StateTable)
 {
@@ -163,7 +163,7 @@ TEST_F(ControlFixture, LookAndFeelGivesTheControlColour)
 }
 
 // ---------------------------------------------------------------------------
-// Stepping (Part 7.102) through the arrow keys
+// Stepping through the arrow keys
 
 TEST_F(ControlFixture, SteppingTable)
 {
@@ -217,7 +217,7 @@ TEST_F(ControlFixture, StandardQuantizeOfTempo120point46Gives120)
 }
 
 // ---------------------------------------------------------------------------
-// Keys: gestures and repeats (Parts 7.102, 7.105)
+// Keys: gestures and repeats
 
 TEST_F(ControlFixture, HeldArrowOpensOneKeyboardGestureAndItsReleaseClosesIt)
 {
@@ -269,7 +269,7 @@ TEST_F(ControlFixture, KeysWithoutFocusOrFromAChildAreNotHandled)
 }
 
 // ---------------------------------------------------------------------------
-// Tap tempo, wheel, alt-clicks (Part 7.102)
+// Tap tempo, wheel, alt-clicks
 
 TEST_F(ControlFixture, TapsSetTempoInsideKeyboardGestures)
 {
@@ -447,7 +447,7 @@ TEST_F(ControlFixture, DragToValueQuantisesAndNotifiesTheHeldValue)
 }
 
 // ---------------------------------------------------------------------------
-// Typed entry (Part 7.103)
+// Typed entry
 
 TEST_F(ControlFixture, TypedEntryTable)
 {
@@ -612,7 +612,7 @@ TEST_F(ControlFixture, ValueTextOfTempoReadsTheNumber)
 }
 
 // ---------------------------------------------------------------------------
-// Tooltip (Part 7.105)
+// Tooltip
 
 TEST_F(ControlFixture, TooltipShowsOnlyOverTheActiveAreaWithTooltipsOn)
 {

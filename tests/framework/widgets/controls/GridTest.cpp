@@ -1,4 +1,4 @@
-// The step grid (Part 7.102) without a control: one table of stepping cases.
+// The step grid without a control: one table of stepping cases.
 
 #include "framework/widgets/controls/QelControlGrid.h"
 
@@ -131,7 +131,7 @@ TEST(QelControlGrid, AcceptsStepKeepsNoteFamiliesInCoarseMode)
     // Note in coarse mode steps by families of three through nextValue.
     float v = 1.0f;
     v = nextValue(Note, granularityCoarse, true, v, false, {});
-    EXPECT_EQ(v, 2.0f) << "nextValue itself does not know families; the control loops (Part 7.102)";
+    EXPECT_EQ(v, 2.0f) << "nextValue itself does not know families; the control loops";
 }
 
 TEST(QelControlGrid, NonFiniteInputsStayInRange)

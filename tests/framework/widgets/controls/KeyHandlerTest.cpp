@@ -49,8 +49,8 @@ const juce::KeyPress leftKey(juce::KeyPress::leftKey);
 
 TEST(QelKeyHandler, JuceKeyCodesAreTheOnesTheControlsUse)
 {
-    // Part 7.105 names the key codes in JUCE's order: on Linux JUCE's own
-    // constants stand for the macOS codes.
+    // The controls name their keys by JUCE's constants, which on Linux
+    // stand for the codes another platform's key events carry.
     EXPECT_EQ(juce::KeyPress::tabKey, 9);
     EXPECT_EQ(juce::KeyPress::returnKey, 13);
     EXPECT_EQ(juce::KeyPress::escapeKey, 27);

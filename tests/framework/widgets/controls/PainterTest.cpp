@@ -1,4 +1,4 @@
-// QelControl::Painter rendered to images (Part 7.104).
+// QelControl::Painter rendered to images.
 
 #include "ControlTestSupport.h"
 #include "GoldenImage.h"

@@ -1,4 +1,4 @@
-// Typed entry without a control: patterns and the parse (Part 7.103).
+// Typed entry without a control: patterns and the parse.
 
 #include "framework/widgets/controls/QelTypedEntry.h"
 
