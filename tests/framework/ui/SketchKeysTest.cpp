@@ -1,10 +1,12 @@
 // The display's keyboard: arrow keys reach the controls a focused sketch
 // lists, their release reaches the same controls, and losing focus releases
-// held keys.
+// held keys; Tab, Shift+Tab and the backtick move the focus among the
+// editor's controls from the sketch's own, and Escape hands it to the editor.
 
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/controls/QelControl.h"
+#include "GLTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +24,17 @@ struct ArrowSketch : TWLSketch
     bool mouseEvent(int, const juce::MouseEvent&, std::vector<ParameterChange>*) override { return true; }
 };
 
+// Stands for the Wave control when the keyboard moves on from it.
+struct WaveFocusSketch : ArrowSketch
+{
+    FocusControl getFocusControl() override { return {Wave, true}; }
+};
+
 struct Keys : ::testing::Test
 {
     Keys()
     {
-        for (int index : {int(Depth), int(Wave)})
+        for (int index : {int(Depth), int(Wave), int(Rate)})
             controls[index] = std::make_unique<QelBlankControl>(&processor.getParameterAt(size_t(index)), unsigned(index));
     }
     int keyboardGestures(int index) const
@@ -116,4 +124,67 @@ TEST_F(Keys, FocusRingIsInsetForTheDisplay)
     QelSketchPublic component(processor, false);
     EXPECT_FLOAT_EQ(component.focusRing->get().inset, 2.5f);
     EXPECT_FALSE(component.focusRing->get().valid);
+}
+
+TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
+{
+    // An editor with three controls in a row and the display below them, in a
+    // real window: the keyboard focus only goes to what is showing.
+    struct Panel : juce::AudioProcessorEditor
+    {
+        explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    } panel(processor);
+    panel.setBounds(40, 40, 600, 240);
+    QelSketchPublic component(processor, false);
+    int x = 0;
+    for (int index : {int(Depth), int(Wave), int(Rate)})
+    {
+        controls[index]->setBounds(x, 0, 100, 40);
+        panel.addAndMakeVisible(*controls[index]);
+        component.controlsByIndex[index] = controls[index].get();
+        x += 100;
+    }
+    component.setBounds(0, 60, 600, 180);
+    panel.addAndMakeVisible(component);
+    QelAudioProcessor::AudioParamsForUI params;
+    params.internalBlockSize = params.hostBlockSize = 256;
+    params.internalSampleRate = params.hostSampleRate = 48000;
+    params.numInputChannels = params.numOutputChannels = 2;
+    component.updateAudioParams({}, params);
+    auto* display = component.getDisplay();
+    ASSERT_NE(display, nullptr);
+    display->children.push_back(std::make_shared<WaveFocusSketch>());
+    const int sketch = int(display->children.size()) - 1;
+
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+    ASSERT_TRUE(waitUntilViewable(panel));
+    panel.toFront(true);
+    const auto focusOn = [&](juce::Component& target) {
+        target.grabKeyboardFocus();
+        return dispatchUntil([&] { return target.hasKeyboardFocus(false); });
+    };
+    const auto pressFromSketch = [&](const juce::KeyPress& key) {
+        if (!focusOn(component))
+            return false;
+        display->focusedChild = sketch;
+        return component.keyPressed(key);
+    };
+
+    ASSERT_TRUE(pressFromSketch(juce::KeyPress(juce::KeyPress::tabKey)));
+    EXPECT_TRUE(controls[Rate]->hasKeyboardFocus(false)) << "Tab: the control after Wave";
+    ASSERT_TRUE(pressFromSketch(juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE(controls[Depth]->hasKeyboardFocus(false)) << "Shift+Tab: the control before Wave";
+    ASSERT_TRUE(pressFromSketch(juce::KeyPress('`', {}, '`')));
+    EXPECT_TRUE(controls[Depth]->hasKeyboardFocus(false)) << "the backtick goes back like Shift+Tab";
+    ASSERT_TRUE(pressFromSketch(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(panel.hasKeyboardFocus(false)) << "Escape: the editor";
+
+    // Without a focused sketch the display takes none of these keys.
+    ASSERT_TRUE(focusOn(component));
+    display->focusedChild = -1;
+    EXPECT_FALSE(component.keyPressed(juce::KeyPress(juce::KeyPress::tabKey)));
+    for (int index : {int(Depth), int(Wave), int(Rate)})
+        panel.removeChildComponent(controls[index].get());
 }
