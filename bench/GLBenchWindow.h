@@ -61,6 +61,9 @@ private:
     }
 };
 
+// The window the render benchmarks draw in, made by their shared main.
+extern GLBenchWindow* benchWindow;
+
 // CPU time of the calling thread: on a shared machine, time spent waiting for
 // a core would otherwise count as rendering.
 inline double threadSeconds()

@@ -17,17 +17,10 @@
 
 #include <cmath>
 
-// Xlib's header cannot come in beside the product's parameter names (its
-// Depth type clashes with the Depth parameter): the two calls by their C ABI.
-extern "C" int XInitThreads(void);
-extern "C" void* XSetErrorHandler(int (*handler)(void* display, void* event));
-
 using namespace juce::gl;
 
 namespace
 {
-
-GLBenchWindow* window = nullptr;
 
 void BM_DisplayFrame(benchmark::State& state)
 {
@@ -73,7 +66,7 @@ void BM_DisplayFrame(benchmark::State& state)
         glFlush();
     };
 
-    window->context.executeOnGLThread(
+    benchWindow->context.executeOnGLThread(
         [&](juce::OpenGLContext&) {
             display = std::make_unique<TWL0004QelSketch>(QelSketchAbstract::Config{}, params, channel.get());
             channel->setDetached(false);
@@ -86,7 +79,7 @@ void BM_DisplayFrame(benchmark::State& state)
     for (auto _ : state)
     {
         double seconds = 0;
-        window->context.executeOnGLThread(
+        benchWindow->context.executeOnGLThread(
             [&](juce::OpenGLContext&) {
                 const double start = threadSeconds();
                 frame();
@@ -95,7 +88,7 @@ void BM_DisplayFrame(benchmark::State& state)
             true);
         state.SetIterationTime(seconds);
     }
-    window->context.executeOnGLThread(
+    benchWindow->context.executeOnGLThread(
         [&](juce::OpenGLContext&) {
             display->releaseGPUResources();
             channel->detach();
@@ -106,17 +99,3 @@ void BM_DisplayFrame(benchmark::State& state)
 BENCHMARK(BM_DisplayFrame)->ArgNames({"scale"})->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    XInitThreads();
-    XSetErrorHandler([](void*, void*) { return 0; });
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    window = new GLBenchWindow();
-    if (!window->waitUntilReady())
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    delete window;
-    return 0;
-}

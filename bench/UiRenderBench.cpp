@@ -21,8 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h> // last: its macros clash with names above
-
 using namespace juce::gl;
 
 namespace
@@ -98,8 +96,6 @@ void markDirty(const std::vector<QelRenderNode>& nodes)
     }
 }
 
-GLBenchWindow* window = nullptr;
-
 void BM_RenderTreeFrame(benchmark::State& state)
 {
     const float renderScale = float(state.range(0));
@@ -108,7 +104,7 @@ void BM_RenderTreeFrame(benchmark::State& state)
     const auto roots = editorTree();
     // The window at the render scale, offscreen so that its size is exact.
     QelRenderTarget screen;
-    window->context.executeOnGLThread(
+    benchWindow->context.executeOnGLThread(
         [&](juce::OpenGLContext&) {
             glGenFramebuffers(1, &screen.framebuffer);
             screen.ownsFramebuffer = true;
@@ -131,23 +127,23 @@ void BM_RenderTreeFrame(benchmark::State& state)
         else
             glFlush();
     };
-    window->context.executeOnGLThread([&](juce::OpenGLContext&) { frame(*window->renderContext); }, true);
+    benchWindow->context.executeOnGLThread([&](juce::OpenGLContext&) { frame(*benchWindow->renderContext); }, true);
 
     for (auto _ : state)
     {
         if (allDirty)
             markDirty(roots);
         double seconds = 0;
-        window->context.executeOnGLThread(
+        benchWindow->context.executeOnGLThread(
             [&](juce::OpenGLContext&) {
                 const double start = threadSeconds();
-                frame(*window->renderContext);
+                frame(*benchWindow->renderContext);
                 seconds = threadSeconds() - start;
             },
             true);
         state.SetIterationTime(seconds);
     }
-    window->context.executeOnGLThread([&](juce::OpenGLContext&) { screen.release(); }, true);
+    benchWindow->context.executeOnGLThread([&](juce::OpenGLContext&) { screen.release(); }, true);
 }
 BENCHMARK(BM_RenderTreeFrame)
     ->ArgNames({"scale", "dirty", "finish"})
@@ -156,18 +152,3 @@ BENCHMARK(BM_RenderTreeFrame)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    XInitThreads();
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    window = new GLBenchWindow();
-    // The context comes up on its own thread, which may need this one.
-    if (!window->waitUntilReady())
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    delete window;
-    return 0;
-}
