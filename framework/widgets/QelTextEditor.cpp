@@ -232,8 +232,11 @@ juce::String QelTextEditor::getTextInRange(const juce::Range<int>& range) const
 
 void QelTextEditor::insertTextAtCaret(const juce::String& newText)
 {
-    const juce::String insert = qelSanitisedText(newText);
+    juce::String insert = qelSanitisedText(newText);
     const int start = clampIndex(selection.getStart()), end = std::max(start, clampIndex(selection.getEnd()));
+    const int room = std::max(0, maximumLength - (getTotalNumChars() - (end - start)));
+    if (insert.length() > room)
+        insert = insert.substring(0, room);
     text = text.substring(0, start) + insert + text.substring(end);
     dragMode = 0;
     caret = clampIndex(start + insert.length());

@@ -95,6 +95,10 @@ public:
     bool readOnly = false;
     bool consumesReturnAndEscape = true;
     bool displayOnly = false;
+    // Typed, pasted and composed text stops at this many characters: a
+    // megabyte pasted into a one-line field would take seconds to lay out at
+    // every keystroke. Text the owner sets is not cut.
+    int maximumLength = 1024;
     int inset = 2;
     SkPoint textOffset{7, 3};
     juce::String placeholder;
