@@ -63,8 +63,11 @@ QelGenericForm::~QelGenericForm()
     components.clear();
 }
 
-void QelGenericForm::setComponents(const std::vector<std::shared_ptr<juce::Component>>& list)
+void QelGenericForm::setComponents(const std::vector<std::shared_ptr<juce::Component>>& newList)
 {
+    // A copy first: the list may be this form's own (a dialog hands over the
+    // rows it collected in the components list).
+    const std::vector<std::shared_ptr<juce::Component>> list = newList;
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
     components.clear();

@@ -1,0 +1,110 @@
+#include "WindowInput.h"
+
+#include "GLTestWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+Display* display()
+{
+    static Display* const d = XOpenDisplay(nullptr);
+    return d;
+}
+
+void waitForWindowFocus(juce::Component& window)
+{
+    Display* d = display();
+    const auto peerWindow = window.getPeer() != nullptr ? ::Window(window.getPeer()->getNativeHandle()) : ::Window(0);
+    dispatchUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return peerWindow != 0 && focus == peerWindow;
+    });
+}
+
+void sendKey(KeySym sym, bool down)
+{
+    Display* d = display();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+}
+} // namespace
+
+void WindowInput::key(juce::Component& window, unsigned long keySym, int modifiers)
+{
+    Display* d = display();
+    if (d == nullptr)
+        return;
+    waitForWindowFocus(window);
+    if (modifiers & shift)
+        sendKey(XK_Shift_L, true);
+    if (modifiers & ctrl)
+        sendKey(XK_Control_L, true);
+    if (modifiers & alt)
+        sendKey(XK_Alt_L, true);
+    sendKey(KeySym(keySym), true);
+    sendKey(KeySym(keySym), false);
+    if (modifiers & alt)
+        sendKey(XK_Alt_L, false);
+    if (modifiers & ctrl)
+        sendKey(XK_Control_L, false);
+    if (modifiers & shift)
+        sendKey(XK_Shift_L, false);
+    XFlush(d);
+    // The modifier state JUCE keeps must follow before the next key.
+    dispatchUntil([] { return false; }, 30);
+}
+
+void WindowInput::type(juce::Component& window, const std::string& text)
+{
+    for (const char c : text)
+    {
+        if (c == ' ')
+            key(window, XK_space);
+        else if (c >= 'A' && c <= 'Z')
+            key(window, KeySym(c - 'A' + 'a'), shift);
+        else
+            key(window, KeySym(c));
+    }
+}
+
+void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool down)
+{
+    Display* d = display();
+    if (d == nullptr)
+        return;
+    const auto at = window.localPointToGlobal(local);
+    XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
+    XFlush(d);
+    dispatchUntil([&] {
+        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
+    });
+    const unsigned button = down ? 5 : 4;
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XFlush(d);
+}
+
+std::string WindowInput::runShell(const std::string& command, int timeoutMs)
+{
+    const auto out = juce::File::createTempFile("twl-shell-out");
+    const std::string full = "(" + command + ") > '" + out.getFullPathName().toStdString() + "' 2>/dev/null";
+    juce::ChildProcess process;
+    if (!process.start(juce::StringArray{"/bin/sh", "-c", juce::String(full)}, 0))
+        return {};
+    const bool ended = dispatchUntil([&] { return !process.isRunning(); }, timeoutMs);
+    if (!ended)
+        process.kill();
+    std::ifstream in(out.getFullPathName().toStdString(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    out.deleteFile();
+    return ended ? bytes.str() : std::string();
+}

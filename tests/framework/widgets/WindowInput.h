@@ -1,0 +1,33 @@
+#pragma once
+
+// Input through the X server for the widget window tests: keys with Shift,
+// Ctrl and Alt held, wheel steps, and a second X client (xclip) that reads
+// and sets the CLIPBOARD selection while JUCE's message loop keeps serving it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+namespace WindowInput
+{
+enum Modifier
+{
+    shift = 1,
+    ctrl = 2,
+    alt = 4,
+};
+
+// Presses and releases the key (an X keysym) with the modifiers held, once
+// the server has focused the window.
+void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
+// Types the text (ASCII letters, digits and space), Shift for capitals.
+void type(juce::Component& window, const std::string& text);
+// One wheel step at a point of the window, down (towards the end) or up.
+void wheel(juce::Component& window, juce::Point<int> local, bool down);
+
+// Runs the shell command to its end while JUCE's message loop runs (an
+// xclip asking this process for the clipboard needs JUCE to answer);
+// returns what it wrote to standard output, or nothing after the timeout.
+std::string runShell(const std::string& command, int timeoutMs = 20000);
+} // namespace WindowInput
