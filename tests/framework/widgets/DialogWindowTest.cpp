@@ -291,6 +291,33 @@ TEST(DialogWindow, ClickingTheLinkGivesTheBrowserExactlyItsAddress)
     EXPECT_EQ(browser.arguments(), juce::StringArray(helpAddress));
 }
 
+TEST(DialogWindow, RightClickOpensTheFieldsContextMenuWhoseSelectAllSelects)
+{
+    DialogWindow d;
+    ASSERT_TRUE(d.start());
+    auto& field = d.nameField();
+    ASSERT_TRUE(d.clickUntil(field, [&] { return field.hasKeyboardFocus(false); }));
+    WindowInput::type(d.window, "Deep");
+    ASSERT_TRUE(dispatchUntil([&] { return field.getText() == "Deep"; }));
+
+    const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt)
+    {
+        WindowInput::click(d.window, d.centreOf(field), 3);
+        opened = dispatchUntil(menuOpen, 5000);
+    }
+    ASSERT_TRUE(opened) << "no context menu";
+    EXPECT_EQ(field.getText(), "Deep") << "a right click does not move the caret or edit";
+    // The last item is "Select All": Up from the top wraps to it. The keys
+    // arrive at the focused window and JUCE hands them to the modal menu.
+    WindowInput::key(d.window, XK_Up);
+    WindowInput::key(d.window, XK_Return);
+    EXPECT_TRUE(dispatchUntil([&] { return field.getHighlightedRegion() == juce::Range<int>(0, 4); }))
+        << field.getHighlightedRegion().getStart() << ".." << field.getHighlightedRegion().getEnd();
+    EXPECT_TRUE(dispatchUntil([&] { return !menuOpen(); }));
+}
+
 void setScheme(DialogWindow& d, int scheme)
 {
     QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(scheme);

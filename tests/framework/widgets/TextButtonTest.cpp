@@ -201,6 +201,34 @@ TEST(QelTextButton, FlashPublishesItsDipAndReportsItsEnd)
     EXPECT_EQ(r.events, std::vector<std::string>{"flash 4"});
 }
 
+TEST(QelTextButton, FlashWithRepeatCountOneAndStepZeroPulsesUntilFinishedNow)
+{
+    QelTextButton button(19, 2);
+    Recorder r;
+    r.listen(button);
+    auto& flash = button.flashAnimation();
+    flash.setDuration(1000.0f);
+    flash.repeatCount = 1;
+    flash.repeatStep = 0;
+    flash.start();
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 600; ++frame) // ten cycles at 60 frames a second
+    {
+        button.painter->advanceAnimations();
+        button.updateAnimation(false);
+        lowest = std::min(lowest, button.painter->data.staged.flashAlpha);
+    }
+    EXPECT_TRUE(flash.running.load());
+    EXPECT_NEAR(lowest, 0.35f, 0.01f);
+    EXPECT_TRUE(r.events.empty());
+    flash.finishNow = true;
+    button.painter->advanceAnimations();
+    button.updateAnimation(false);
+    EXPECT_FALSE(flash.running.load());
+    EXPECT_EQ(button.painter->data.staged.flashAlpha, 1.0f);
+    EXPECT_EQ(r.events, std::vector<std::string>{"flash 19"});
+}
+
 // A processor that does nothing, for an editor window around the buttons.
 class NullProcessor : public juce::AudioProcessor
 {

@@ -304,6 +304,24 @@ TEST(QelTextEditor, HugePasteStaysQuick)
     EXPECT_FALSE(field.getText().containsChar('\n'));
 }
 
+TEST(QelTextEditor, ContextMenuResultsUseJucesCommandIds)
+{
+    QelTextEditor field;
+    prepare(field, "one two", 0, {0, 3});
+    QelTextEditor::menuResult(0x1004, &field); // copy
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "one");
+    QelTextEditor::menuResult(0x1003, &field); // cut
+    EXPECT_EQ(field.getText(), " two");
+    QelTextEditor::menuResult(0x1005, &field); // paste
+    EXPECT_EQ(field.getText(), "one two");
+    QelTextEditor::menuResult(0x1006, &field); // select all
+    EXPECT_EQ(field.getHighlightedRegion(), juce::Range<int>(0, 7));
+    QelTextEditor::menuResult(0x1002, &field); // delete
+    EXPECT_EQ(field.getText(), "");
+    QelTextEditor::menuResult(0, &field);       // dismissed
+    QelTextEditor::menuResult(0x1006, nullptr); // the field went meanwhile
+}
+
 TEST(QelTextEditor, DisplayOnlyIgnoresTheMouseAndSelectsAllOnFocus)
 {
     QelTextEditor field;

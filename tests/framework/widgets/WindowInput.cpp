@@ -75,7 +75,7 @@ void WindowInput::type(juce::Component& window, const std::string& text)
     }
 }
 
-void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool down)
+void WindowInput::click(juce::Component& window, juce::Point<int> local, unsigned button)
 {
     Display* d = display();
     if (d == nullptr)
@@ -83,13 +83,18 @@ void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool do
     const auto at = window.localPointToGlobal(local);
     XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
     XFlush(d);
+    // The press counts for the component JUCE last saw under the pointer.
     dispatchUntil([&] {
         return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
     });
-    const unsigned button = down ? 5 : 4;
     XTestFakeButtonEvent(d, button, True, CurrentTime);
     XTestFakeButtonEvent(d, button, False, CurrentTime);
     XFlush(d);
+}
+
+void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool down)
+{
+    click(window, local, down ? 5 : 4);
 }
 
 std::string WindowInput::runShell(const std::string& command, int timeoutMs)

@@ -23,6 +23,8 @@ enum Modifier
 void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
 // Types the text (ASCII letters, digits and space), Shift for capitals.
 void type(juce::Component& window, const std::string& text);
+// A click of an X pointer button (1 left, 3 right) at a point of the window.
+void click(juce::Component& window, juce::Point<int> local, unsigned button);
 // One wheel step at a point of the window, down (towards the end) or up.
 void wheel(juce::Component& window, juce::Point<int> local, bool down);
 
