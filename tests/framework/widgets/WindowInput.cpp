@@ -22,12 +22,27 @@ void waitForWindowFocus(juce::Component& window)
 {
     Display* d = display();
     const auto peerWindow = window.getPeer() != nullptr ? ::Window(window.getPeer()->getNativeHandle()) : ::Window(0);
-    dispatchUntil([&] {
+    if (peerWindow == 0)
+        return;
+    const auto focused = [&] {
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus(d, &focus, &revert);
-        return peerWindow != 0 && focus == peerWindow;
-    });
+        return focus == peerWindow;
+    };
+    // Without a window manager nobody gives the focus back when a window of
+    // an earlier test goes: the test asks for it again.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (dispatchUntil(focused, 2000))
+            return;
+        XSetInputFocus(d, peerWindow, RevertToParent, CurrentTime);
+        XFlush(d);
+    }
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    std::fprintf(stderr, "the X focus stays on window 0x%lx, not on the test window 0x%lx\n", focus, peerWindow);
 }
 
 void sendKey(KeySym sym, bool down)
