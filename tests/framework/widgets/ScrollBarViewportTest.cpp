@@ -164,6 +164,20 @@ TEST(QelViewport, NarrowContentStaysAtZeroAndPositionsAreClamped)
     EXPECT_EQ(viewport.getViewArea().getHeight(), 100);
 }
 
+TEST(QelViewport, ContentTallerThan2To24PixelsScrollsToItsEnd)
+{
+    QelViewport viewport;
+    viewport.setBounds(0, 0, 200, 100);
+    const int height = (1 << 24) * 2;
+    auto content = contentOfSize(192, height);
+    viewport.setViewedComponent(content);
+    EXPECT_EQ(viewport.setViewPosition(0, height), juce::Point<int>(0, 100 - height));
+    auto& bar = viewport.getVerticalScrollBar();
+    EXPECT_EQ(bar.getThumbSize(), 16); // clamped to twice the thickness
+    EXPECT_EQ(bar.getThumbStart() + bar.getThumbSize(), 100);
+    EXPECT_EQ(viewport.getViewArea(), juce::Rectangle<int>(0, height - 100, 192, 100));
+}
+
 TEST(QelViewport, WheelScrollsAtLeastOnePixelAndShiftScrollsSideways)
 {
     QelViewport viewport;
