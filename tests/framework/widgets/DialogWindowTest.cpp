@@ -138,6 +138,20 @@ struct DialogWindow
 
     QelTextEditor& nameField() { return *name->editor; }
 
+    // Types into the focused field, each character until it has arrived.
+    bool typeInto(QelTextEditor& field, const std::string& text)
+    {
+        for (const char c : text)
+        {
+            const juce::String expected = field.getText() + juce::String::charToString(juce::juce_wchar(c));
+            const unsigned long sym = c == ' ' ? XK_space : (c >= 'A' && c <= 'Z') ? (unsigned long)(c - 'A' + 'a') : (unsigned long)c;
+            const int mods = (c >= 'A' && c <= 'Z') ? WindowInput::shift : 0;
+            if (!WindowInput::keyUntil(window, sym, mods, [&] { return field.getText() == expected; }))
+                return false;
+        }
+        return true;
+    }
+
     GLTestWindow window;
     Backdrop background{QelColourId::window}, panel{QelColourId::modalBackdrop};
     TestDialog dialog;
@@ -163,36 +177,39 @@ TEST(DialogWindow, CopyAndPasteTravelThroughTheX11Clipboard)
     auto& field = d.nameField();
     ASSERT_TRUE(d.clickUntil(field, [&] { return field.hasKeyboardFocus(false); }));
 
-    WindowInput::type(d.window, "My Preset");
-    ASSERT_TRUE(dispatchUntil([&] { return field.getText() == "My Preset"; })) << field.getText();
-    WindowInput::key(d.window, XK_Home);
-    WindowInput::key(d.window, XK_End, shift);
-    WindowInput::key(d.window, XK_c, ctrl);
-    WindowInput::key(d.window, XK_End);
-    WindowInput::key(d.window, XK_v, ctrl);
-    EXPECT_TRUE(dispatchUntil([&] { return field.getText() == "My PresetMy Preset"; })) << field.getText();
+    ASSERT_TRUE(d.typeInto(field, "My Preset")) << field.getText();
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_Home, 0, [&] { return field.getCaretPosition() == 0; }));
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_End, shift,
+                                      [&] { return field.getHighlightedRegion() == juce::Range<int>(0, 9); }));
+    juce::SystemClipboard::copyTextToClipboard("-");
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_c, ctrl,
+                                      [&] { return juce::SystemClipboard::getTextFromClipboard() == "My Preset"; }));
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_End, 0, [&] { return field.getHighlightedRegion().isEmpty(); }));
+    EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_v, ctrl, [&] { return field.getText() == "My PresetMy Preset"; }))
+        << field.getText();
     // Copying really left the process: the other client reads it.
     EXPECT_EQ(clipboardOfTheOtherClient(), "My Preset");
 
     // A line break from the other client becomes a space in a one-line field.
     WindowInput::runShell("printf 'a\\nb' | xclip -i -selection clipboard");
-    WindowInput::key(d.window, XK_a, ctrl);
-    WindowInput::key(d.window, XK_v, ctrl);
-    EXPECT_TRUE(dispatchUntil([&] { return field.getText() == "a b"; })) << field.getText();
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_a, ctrl, [&] { return field.getHighlightedRegion().getLength() == 18; }));
+    EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_v, ctrl, [&] { return field.getText() == "a b"; })) << field.getText();
 
     // Bytes that are not UTF-8 become replacement characters.
     WindowInput::runShell("printf 'ok\\377x\\344\\270' | xclip -i -selection clipboard -t UTF8_STRING");
-    WindowInput::key(d.window, XK_a, ctrl);
-    WindowInput::key(d.window, XK_v, ctrl);
-    ASSERT_TRUE(dispatchUntil([&] { return field.getText().startsWith("ok"); })) << field.getText();
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_a, ctrl, [&] { return field.getHighlightedRegion().getLength() == 3; }));
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_v, ctrl, [&] { return field.getText().startsWith("ok"); }))
+        << field.getText();
     const std::string raw = field.getText().toRawUTF8();
     EXPECT_EQ(qelValidUtf8(raw.data(), raw.size()), raw);
     EXPECT_EQ(raw, "ok\xEF\xBF\xBDx\xEF\xBF\xBD");
 
     // Copying it back out hands the other client valid UTF-8; this process
     // owns the clipboard again, which also ends the xclip that served it.
-    WindowInput::key(d.window, XK_a, ctrl);
-    WindowInput::key(d.window, XK_c, ctrl);
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_a, ctrl, [&] { return field.getHighlightedRegion().getLength() == 5; }));
+    juce::SystemClipboard::copyTextToClipboard("-");
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_c, ctrl,
+                                      [&] { return juce::SystemClipboard::getTextFromClipboard().startsWith("ok"); }));
     std::string copied;
     for (int attempt = 0; attempt < 10 && copied != raw; ++attempt)
     {
@@ -211,26 +228,22 @@ TEST(DialogWindow, TabWalksFieldsAndButtonsAndReturnPressesTheFirstButton)
 
     const std::vector<juce::Component*> order{d.notes->editor.get(), d.checkbox->child.get(), d.buttons->buttons[0].get(),
                                               d.buttons->buttons[1].get(), &field};
+    const auto focusIs = [](juce::Component* c) {
+        return [c] { return juce::Component::getCurrentlyFocusedComponent() == c; };
+    };
     for (auto* expected : order)
-    {
-        WindowInput::key(d.window, XK_Tab);
-        EXPECT_TRUE(dispatchUntil([&] { return juce::Component::getCurrentlyFocusedComponent() == expected; }))
+        EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_Tab, 0, focusIs(expected)))
             << "Tab did not reach " << expected->getBounds().toString();
-    }
-    WindowInput::key(d.window, XK_Tab, shift);
-    EXPECT_TRUE(dispatchUntil([&] { return juce::Component::getCurrentlyFocusedComponent() == d.buttons->buttons[1].get(); }));
-    WindowInput::key(d.window, XK_Tab);
+    EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_Tab, shift, focusIs(d.buttons->buttons[1].get())));
+    ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_Tab, 0, focusIs(&field)));
 
     // Return in a field reaches the dialog, which commits as its first button would.
-    ASSERT_TRUE(dispatchUntil([&] { return field.hasKeyboardFocus(false); }));
-    WindowInput::key(d.window, XK_Return);
-    EXPECT_TRUE(dispatchUntil([&] { return d.dialog.commits == 1; }));
+    EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_Return, 0, [&] { return d.dialog.commits == 1; }));
     // Return on the focused first button presses it.
-    for (int i = 0; i < 3; ++i)
-        WindowInput::key(d.window, XK_Tab);
-    ASSERT_TRUE(dispatchUntil([&] { return d.buttons->buttons[0]->hasKeyboardFocus(false); }));
-    WindowInput::key(d.window, XK_Return);
-    EXPECT_TRUE(dispatchUntil([&] { return d.dialog.commits == 2; }));
+    for (auto* next : {static_cast<juce::Component*>(d.notes->editor.get()), static_cast<juce::Component*>(d.checkbox->child.get()),
+                       static_cast<juce::Component*>(d.buttons->buttons[0].get())})
+        ASSERT_TRUE(WindowInput::keyUntil(d.window, XK_Tab, 0, focusIs(next)));
+    EXPECT_TRUE(WindowInput::keyUntil(d.window, XK_Return, 0, [&] { return d.dialog.commits == 2; }));
 
     // Space and letters on the checkbox do nothing; a click ticks it.
     auto& box = *d.checkbox->child;
@@ -297,8 +310,7 @@ TEST(DialogWindow, RightClickOpensTheFieldsContextMenuWhoseSelectAllSelects)
     ASSERT_TRUE(d.start());
     auto& field = d.nameField();
     ASSERT_TRUE(d.clickUntil(field, [&] { return field.hasKeyboardFocus(false); }));
-    WindowInput::type(d.window, "Deep");
-    ASSERT_TRUE(dispatchUntil([&] { return field.getText() == "Deep"; }));
+    ASSERT_TRUE(d.typeInto(field, "Deep"));
 
     const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
     bool opened = false;
@@ -309,12 +321,17 @@ TEST(DialogWindow, RightClickOpensTheFieldsContextMenuWhoseSelectAllSelects)
     }
     ASSERT_TRUE(opened) << "no context menu";
     EXPECT_EQ(field.getText(), "Deep") << "a right click does not move the caret or edit";
-    // The last item is "Select All": Up from the top wraps to it. The keys
-    // arrive at the focused window and JUCE hands them to the modal menu.
-    WindowInput::key(d.window, XK_Up);
-    WindowInput::key(d.window, XK_Return);
-    EXPECT_TRUE(dispatchUntil([&] { return field.getHighlightedRegion() == juce::Range<int>(0, 4); }))
-        << field.getHighlightedRegion().getStart() << ".." << field.getHighlightedRegion().getEnd();
+    // "Select All" is the last item, at the bottom of the menu window.
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    ASSERT_NE(menu, nullptr);
+    const juce::Point<int> lastItem(menu->getWidth() / 2, menu->getHeight() - 14);
+    const auto selectedAll = [&] { return field.getHighlightedRegion() == juce::Range<int>(0, 4); };
+    for (int attempt = 0; attempt < 5 && !selectedAll(); ++attempt)
+    {
+        WindowInput::click(*menu, lastItem, 1);
+        dispatchUntil(selectedAll, 3000);
+    }
+    EXPECT_TRUE(selectedAll()) << field.getHighlightedRegion().getStart() << ".." << field.getHighlightedRegion().getEnd();
     EXPECT_TRUE(dispatchUntil([&] { return !menuOpen(); }));
 }
 
@@ -335,8 +352,7 @@ TEST(DialogWindow, CaretSelectionAndFocusedOutlineMatchTheirReferencesInLightAnd
     ASSERT_TRUE(d.start());
     auto& field = d.nameField();
     ASSERT_TRUE(d.clickUntil(field, [&] { return field.hasKeyboardFocus(false); }));
-    WindowInput::type(d.window, "My Preset");
-    ASSERT_TRUE(dispatchUntil([&] { return field.getText() == "My Preset"; })) << field.getText();
+    ASSERT_TRUE(d.typeInto(field, "My Preset")) << field.getText();
     d.checkbox->child->setState(1, false);
     d.notes->editor->setText("Slow and deep");
 

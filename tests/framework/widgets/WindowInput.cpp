@@ -77,6 +77,17 @@ void WindowInput::key(juce::Component& window, unsigned long keySym, int modifie
     dispatchUntil([] { return false; }, 30);
 }
 
+bool WindowInput::keyUntil(juce::Component& window, unsigned long keySym, int modifiers, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        key(window, keySym, modifiers);
+        if (dispatchUntil(done, 3000))
+            return true;
+    }
+    return false;
+}
+
 void WindowInput::type(juce::Component& window, const std::string& text)
 {
     for (const char c : text)

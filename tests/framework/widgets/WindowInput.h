@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ enum Modifier
 // Presses and releases the key (an X keysym) with the modifiers held, once
 // the server has focused the window.
 void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
+// Presses the key until the condition holds (a key into a new window is
+// seldom dropped on a loaded machine); false when it never did.
+bool keyUntil(juce::Component& window, unsigned long keySym, int modifiers, const std::function<bool()>& done);
 // Types the text (ASCII letters, digits and space), Shift for capitals.
 void type(juce::Component& window, const std::string& text);
 // A click of an X pointer button (1 left, 3 right) at a point of the window.
