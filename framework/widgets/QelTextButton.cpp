@@ -130,27 +130,16 @@ void QelTextButton::setShadow(bool shadow)
     needsRepaint = true;
 }
 
-void QelTextButton::hideTooltip()
-{
-    if (tooltipShown)
-    {
-        setTooltip({});
-        tooltipShown = false;
-    }
-}
-
 void QelTextButton::mouseEnter(const juce::MouseEvent&)
 {
     painter->data.staged.hovered = true;
     painter->data.publish();
     if (showsHandCursor)
         setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    tooltipMouseInside = true;
-    if (tooltipsEnabled && !tooltipShown)
-    {
-        setTooltip(tooltipText);
-        tooltipShown = true;
-    }
+    // The whole button is its active area: the tooltip text (setTooltipText)
+    // shows while the pointer is over it.
+    tooltipMouseEnter();
+    tooltipMouseMove(true, tooltipsEnabled);
     needsRepaint = true;
 }
 
@@ -161,8 +150,7 @@ void QelTextButton::mouseExit(const juce::MouseEvent&)
 
 void QelTextButton::resetHoverState()
 {
-    hideTooltip();
-    tooltipMouseInside = false;
+    tooltipMouseExit();
     painter->data.staged.hovered = false;
     painter->data.publish();
     setMouseCursor(juce::MouseCursor::NormalCursor);
@@ -183,8 +171,7 @@ void QelTextButton::mouseDown(const juce::MouseEvent& e)
                 focused->giveAwayKeyboardFocus();
         }
     }
-    tooltipMouseInside = false;
-    hideTooltip();
+    tooltipMouseDown();
 
     if (e.mods.isPopupMenu())
     {

@@ -8,6 +8,7 @@
 #include "framework/ui/graphics/SkPath.h"
 #include "framework/ui/text/QelParagraph.h"
 #include "framework/ui/text/TextRun.h"
+#include "framework/widgets/QelTooltipClient.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@
 // owner turns that off) and reports it, a command-click or alt-click only
 // reports. Its colours live in its render node's override palette under the
 // slots of ColourSlot; its painter draws from what the button published.
-class QelTextButton : public QelComponent, public juce::SettableTooltipClient, public QelSignals::Trackable
+class QelTextButton : public QelComponent, public QelTooltipClient, public QelSignals::Trackable
 {
 public:
     enum Shape : int32_t
@@ -117,11 +118,6 @@ public:
     QelSkiaComponent::PainterBase::Animation& pressAnimation() { return painter->animations[0]; }
     QelSkiaComponent::PainterBase::Animation& flashAnimation() { return painter->animations[1]; }
 
-    // The tooltip this button shows while hovered (when tooltips are on).
-    void setTooltipText(const juce::String& text) { tooltipText = text; }
-    const juce::String& getTooltipText() const { return tooltipText; }
-    bool isTooltipShown() const { return tooltipShown; }
-
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
@@ -144,14 +140,10 @@ public:
 private:
     void plainClick();
     void applyClickInterception();
-    void hideTooltip();
     void emitFlashFinished();
 
     unsigned state = 0;
     std::vector<std::shared_ptr<ButtonData>> stateData;
-    bool tooltipMouseInside = false;
-    bool tooltipShown = false;
-    juce::String tooltipText;
 };
 
 // Converts a JUCE path element by element; each move starts a new sub-path.

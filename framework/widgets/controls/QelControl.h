@@ -19,7 +19,7 @@
 #include "framework/widgets/controls/QelFocusRing.h"
 #include "framework/widgets/controls/QelKeyHandler.h"
 #include "framework/widgets/controls/QelTapTempo.h"
-#include "framework/widgets/controls/QelTooltipClient.h"
+#include "framework/widgets/QelTooltipClient.h"
 
 #include "dsp/signals/QelSignals.h"
 #include "framework/processor/QelAudioParameter.h"
