@@ -4,7 +4,7 @@
 
 #include "ControlTestSupport.h"
 #include "GLTestWindow.h"
-#include "XInput.h"
+#include "WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(WindowFixture, HoverDrawsTheBracketsAtTheCorners)
     const ProductRect r = paramDescriptors.at(Tempo).hoverMarkerRect;
     tick();
     const TestImage before = window.readFrame();
-    ASSERT_TRUE(inputUntil([&] { xMovePointer(window, {147, 49}); xMovePointer(window, {148, 50}); },
+    ASSERT_TRUE(inputUntil([&] { movePointerTo(window.localPointToGlobal(juce::Point<int>(147, 49))); movePointerTo(window.localPointToGlobal(juce::Point<int>(148, 50))); },
                            [&] { return tempo.painter->mover.staged.hovered; }));
     for (int i = 0; i < 20; ++i)
         tick(3); // the 500 ms hover fade
@@ -143,13 +143,13 @@ TEST_F(WindowFixture, ModifiedArrowsStepTempoAndEscapeCancelsTypedText)
     processor.getParameterAt(Tempo).setValue(convertTo0to1(Tempo, 120.0f));
     tick();
     focus(tempo);
-    ASSERT_TRUE(inputUntil([&] { xPressKeyWith(window, {XK_Control_L}, XK_Up); },
+    ASSERT_TRUE(inputUntil([&] { WindowInput::key(window, XK_Up, WindowInput::ctrl); },
                            [&] { return processor.getParameterAt(Tempo).getRealValue() != 120.0f; }));
     EXPECT_FLOAT_EQ(processor.getParameterAt(Tempo).getRealValue(), 120.1f) << "Ctrl+Up adds 0.1";
     ASSERT_TRUE(dispatchUntil([&] { return processor.getParameterAt(Tempo).getOpenGestureCount() == 0; }))
         << "the key-up closed the keyboard gesture";
     tick();
-    ASSERT_TRUE(inputUntil([&] { xPressKeyWith(window, {XK_Shift_L}, XK_Up); },
+    ASSERT_TRUE(inputUntil([&] { WindowInput::key(window, XK_Up, WindowInput::shift); },
                            [&] { return processor.getParameterAt(Tempo).getRealValue() != 120.1f; }));
     EXPECT_FLOAT_EQ(processor.getParameterAt(Tempo).getRealValue(), 130.0f) << "Shift+Up: the coarse grid";
     tick();
