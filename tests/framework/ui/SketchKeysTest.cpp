@@ -42,6 +42,17 @@ struct Keys : ::testing::Test
         return processor.getParameterAt(size_t(index)).getGestureCount(QelAudioParameter::sourceKeyboard);
     }
 
+    // The component's display for a stereo layout at 48 kHz, without a meter channel.
+    static QelSketchAbstract* stereoDisplay(QelSketchPublic& component)
+    {
+        QelAudioProcessor::AudioParamsForUI params;
+        params.internalBlockSize = params.hostBlockSize = 256;
+        params.internalSampleRate = params.hostSampleRate = 48000;
+        params.numInputChannels = params.numOutputChannels = 2;
+        component.updateAudioParams({}, params);
+        return component.getDisplay();
+    }
+
     QelAudioProcessor processor;
     std::map<int, std::unique_ptr<QelControl>> controls;
 };
@@ -88,12 +99,7 @@ TEST_F(Keys, FocusLossAndMouseDownReleaseHeldArrowKeys)
     QelSketchPublic component(processor, true);
     component.controlsByIndex[Depth] = controls[Depth].get();
     component.controlsByIndex[Wave] = controls[Wave].get();
-    QelAudioProcessor::AudioParamsForUI params;
-    params.internalBlockSize = params.hostBlockSize = 256;
-    params.internalSampleRate = params.hostSampleRate = 48000;
-    params.numInputChannels = params.numOutputChannels = 2;
-    component.updateAudioParams({}, params);
-    auto* display = component.getDisplay();
+    auto* display = stereoDisplay(component);
     ASSERT_NE(display, nullptr);
     display->children.push_back(std::make_shared<ArrowSketch>());
     display->keyIsDown = [](int) { return true; };
@@ -147,12 +153,7 @@ TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
     }
     component.setBounds(0, 60, 600, 180);
     panel.addAndMakeVisible(component);
-    QelAudioProcessor::AudioParamsForUI params;
-    params.internalBlockSize = params.hostBlockSize = 256;
-    params.internalSampleRate = params.hostSampleRate = 48000;
-    params.numInputChannels = params.numOutputChannels = 2;
-    component.updateAudioParams({}, params);
-    auto* display = component.getDisplay();
+    auto* display = stereoDisplay(component);
     ASSERT_NE(display, nullptr);
     display->children.push_back(std::make_shared<WaveFocusSketch>());
     const int sketch = int(display->children.size()) - 1;
