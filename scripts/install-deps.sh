@@ -26,8 +26,9 @@ packages=(
 packages+=(
   liblilv-dev lilv-utils sordi libsndfile1-dev
   xvfb xauth libgl1-mesa-dri sox
-  # The GUI tests inject pointer and key events through the X server.
-  libxtst-dev
+  # The GUI tests inject pointer and key events through the X server; xclip
+  # is a second X client that reads and sets the CLIPBOARD selection.
+  libxtst-dev xclip
   # A real DAW for the VST3 load check (66 packages, 28 MB, about 20 s).
   ardour
 )

@@ -1,5 +1,7 @@
 #include "framework/ui/QelMetaComponent.h"
 
+#include "framework/ui/QelSkiaScaffold.h"
+
 void QelMetaComponent::resized()
 {
     for (auto* child : getChildren())
@@ -14,4 +16,16 @@ bool QelMetaComponent::updateAnimation(bool force)
     for (const auto& child : children)
         any = child->updateAnimation(false) || any;
     return any;
+}
+
+void QelMetaComponent::markAllDirty()
+{
+    for (const auto& child : children)
+    {
+        if (auto* meta = dynamic_cast<QelMetaComponent*>(child.get()))
+            meta->markAllDirty();
+        else if (child != nullptr)
+            child->scaffold->dirty = true;
+    }
+    scaffold->dirty = true;
 }

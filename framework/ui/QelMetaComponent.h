@@ -15,6 +15,9 @@ public:
     void paintSkia(SkCanvas*) override {}
     // A hidden container leaves its children alone unless forced.
     bool updateAnimation(bool force) override;
+    // Has the whole subtree of the child list repainted: containers
+    // recursively, every other child's node, then this one's.
+    void markAllDirty();
 
     std::vector<std::shared_ptr<QelComponent>> children;
 };

@@ -24,6 +24,8 @@ public:
 
     bool isEmpty() const { return empty; }
     bool isLaidOut() const { return paragraph != nullptr; }
+    // Laid out, and no text added since: paint will not throw.
+    bool hasCurrentLayout() const { return paragraph != nullptr && !empty && layoutWidth.isValid(); }
     // 0 without a layout.
     float getHeight() const { return paragraph ? paragraph->getHeight() : 0.0f; }
     float getLongestLine() const { return paragraph ? paragraph->getLongestLine() : 0.0f; }

@@ -1,0 +1,39 @@
+#pragma once
+
+// Input through the X server for the widget window tests: keys with Shift,
+// Ctrl and Alt held, wheel steps, and a second X client (xclip) that reads
+// and sets the CLIPBOARD selection while JUCE's message loop keeps serving it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WindowInput
+{
+enum Modifier
+{
+    shift = 1,
+    ctrl = 2,
+    alt = 4,
+};
+
+// Presses and releases the key (an X keysym) with the modifiers held, once
+// the server has focused the window.
+void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
+// Presses the key until the condition holds (a key into a new window is
+// seldom dropped on a loaded machine); false when it never did.
+bool keyUntil(juce::Component& window, unsigned long keySym, int modifiers, const std::function<bool()>& done);
+// Types the text (ASCII letters, digits and space), Shift for capitals.
+void type(juce::Component& window, const std::string& text);
+// A click of an X pointer button (1 left, 3 right) at a point of the window.
+void click(juce::Component& window, juce::Point<int> local, unsigned button);
+// One wheel step at a point of the window, down (towards the end) or up.
+void wheel(juce::Component& window, juce::Point<int> local, bool down);
+
+// Runs the shell command to its end while JUCE's message loop runs (an
+// xclip asking this process for the clipboard needs JUCE to answer);
+// returns what it wrote to standard output, or nothing after the timeout.
+std::string runShell(const std::string& command, int timeoutMs = 20000);
+} // namespace WindowInput
