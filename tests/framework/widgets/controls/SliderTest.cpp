@@ -207,3 +207,59 @@ TEST_F(SliderFixture, PainterDrawsTheThumbWhereItIsPlaced)
         }
     }
 }
+
+TEST_F(SliderFixture, RangeThumbsLeaveTheBandAroundTheMiddleLineToNeither)
+{
+    // A range control's two sliders over one horizontal track whose middle
+    // line is at y 25; the high slider sits below it, at y 25.
+    const ParamDescriptor& row = paramDescriptors.at(Rate);
+    ASSERT_EQ(row.activeArea.y + row.activeArea.height / 2, 25.0f);
+    QelSlider low(&param(Rate), Rate, QelSlider::rangeLow, 40, row);
+    QelSlider high(&param(Rate), Rate, QelSlider::rangeHigh, 40, row);
+    low.setBounds(0, 0, 188, 60);
+    high.setBounds(0, 25, 188, 35);
+    struct Case
+    {
+        int y; // in the range control
+        bool low, high;
+    };
+    const Case cases[] = {{0, true, false},   {19, true, false},  {20, false, false},
+                          {25, false, false}, {30, false, false}, {31, false, true},
+                          {59, false, true}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(low.hitTest(90, c.y), c.low) << "y " << c.y;
+        EXPECT_EQ(high.hitTest(90, c.y - high.getY()), c.high) << "y " << c.y;
+    }
+}
+
+TEST_F(SliderFixture, Style10PopUpOpensWithShiftAndClosesOnFocusLoss)
+{
+    ParamDescriptor row = paramDescriptors.at(Rate);
+    row.controlStyle = 10;
+    QelSlider slider(&param(Rate), Rate, QelSlider::standalone, 20, row);
+    slider.setSize(int(row.bounds.width), int(row.bounds.height));
+    ASSERT_FALSE(slider.popupPressed);
+    const juce::ModifierKeys shiftLeft(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    slider.mouseDown(mouseEventAt(slider, {5, 5}, shiftLeft, 0));
+    EXPECT_TRUE(slider.popupPressed);
+    EXPECT_TRUE(slider.sliderPainter().valueTextShown.load());
+    slider.mouseUp(mouseEventAt(slider, {5, 5}, shiftLeft, 10, 1, true));
+    slider.focusLost(juce::Component::focusChangedDirectly);
+    EXPECT_FALSE(slider.popupPressed);
+    EXPECT_FALSE(slider.sliderPainter().valueTextShown.load());
+    // Typed text holds the value text shown.
+    slider.setAuxText("12");
+    EXPECT_TRUE(slider.auxTextShown);
+    EXPECT_TRUE(slider.sliderPainter().valueTextShown.load());
+    slider.setAuxText("");
+    EXPECT_FALSE(slider.sliderPainter().valueTextShown.load());
+    // The thumb grows around the shown text.
+    slider.setAuxText("12");
+    slider.updateAnimation(true);
+    slider.painter->animations[0].progress = 1.0f;
+    slider.updateAnimation(true);
+    EXPECT_GT(slider.textWidth, 0.0f);
+    EXPECT_FLOAT_EQ(slider.thumb.w, std::max(row.cornerRadius + 2, 6.0f) + slider.textWidth);
+    EXPECT_FLOAT_EQ(slider.thumb.h, std::max(slider.textHeight + 6, 19.0f));
+}
