@@ -333,3 +333,29 @@ TEST_F(ToggleFixture, PainterOutlinesTheSelectedButtonAndDrawsTheValueLabels)
         EXPECT_GT(inked, 20) << "label of value " << button;
     }
 }
+
+TEST_F(ToggleFixture, SwitchStyleKnobSlidesFromTheRingToTheBar)
+{
+    // Volume Comp drawn as a switch over two square buttons, at x 18 and 63
+    // in the toggle, 22 pixels wide, centred on y 22.
+    ParamDescriptor row = paramDescriptors.at(VolumeComp);
+    row.controlStyle = 7;
+    row.valueRects = {{720, 47, 22, 22}, {765, 47, 22, 22}};
+    auto renderAt = [&](float value) {
+        setReal(VolumeComp, value);
+        TestToggle toggle(processor, VolumeComp, row);
+        toggle.updateStyle({0, 0}, false);
+        toggle.painter->animations[0].running = false;
+        toggle.updatePainterData();
+        return render(toggle);
+    };
+    const TestImage off = renderAt(0), on = renderAt(1);
+    // Beside each button's centre (clear of the ring and the bar marks).
+    const auto offKnob = off.rgba(25, 22), offOther = off.rgba(70, 22);
+    const auto onKnob = on.rgba(70, 22), onOther = on.rgba(25, 22);
+    EXPECT_EQ(offKnob[3], 255);
+    EXPECT_LT(offKnob[0], offOther[0] - 30) << "off: the muted knob on the first button";
+    EXPECT_EQ(offOther, onOther) << "the panel where no knob is";
+    EXPECT_LT(onKnob[0], 80) << "on: the accent knob (29, 89, 105) on the second button";
+    EXPECT_NEAR(onKnob[2], 105, 10);
+}
