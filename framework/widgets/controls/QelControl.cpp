@@ -1,5 +1,6 @@
 #include "framework/widgets/controls/QelControl.h"
 
+#include "framework/widgets/controls/QelGuarded.h"
 #include "framework/widgets/controls/QelTypedEntry.h"
 
 #include "framework/processor/QelLanguage.h"
@@ -19,17 +20,10 @@
 
 namespace
 {
-// Runs a JUCE callback's body; nothing thrown leaves it.
 template <typename Body>
 void guarded(Body&& body) noexcept
 {
-    try
-    {
-        body();
-    }
-    catch (...)
-    {
-    }
+    qelGuarded(std::forward<Body>(body));
 }
 
 const ParamDescriptor& tableRow(unsigned index)
