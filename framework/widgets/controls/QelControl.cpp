@@ -138,6 +138,16 @@ void QelControl::installPainter(std::shared_ptr<Painter> kindPainter)
     markPainterDirty();
 }
 
+void QelControl::finishConstruction()
+{
+    if (descriptor.firstElementAlwaysShown)
+        painter->animations[0].animateProgress = false;
+    updateMouseCursor();
+    setHostDriven(false, true);
+    valueChanged();
+    updateAnimation(true);
+}
+
 QelControl::~QelControl()
 {
     removeKeyListener(this);
@@ -1220,8 +1230,5 @@ QelControl::Options QelBlankControl::makeOptions(const ParamDescriptor& d)
 QelBlankControl::QelBlankControl(QelAudioParameter* parameter, unsigned index)
     : QelControl(parameter, index, makeOptions(paramDescriptors.at(index)))
 {
-    updateMouseCursor();
-    setHostDriven(false, true);
-    valueChanged();
-    updateAnimation(true);
+    finishConstruction();
 }

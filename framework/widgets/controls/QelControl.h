@@ -282,6 +282,10 @@ protected:
     // node, its tap pulse set to 90 ms, its paths and the text marked dirty.
     // The kind's constructor calls it before its closing sequence.
     void installPainter(std::shared_ptr<Painter> kindPainter);
+    // The closing sequence of every kind's constructor, once its painter is
+    // in: a descriptor that shows its first element always starts without the
+    // progress animation, and the control takes up its parameter's state.
+    void finishConstruction();
     // The painter's staged record (message thread).
     QelControlPainterData& painterStaged();
     const QelControlPainterData& painterStaged() const;

@@ -63,12 +63,7 @@ QelNumberControl::QelNumberControl(QelAudioParameter* parameter, unsigned index,
         d.cornerRadius = cornerRadius;
         d.valid = true;
     });
-    if (descriptor.firstElementAlwaysShown)
-        painter->animations[0].animateProgress = false;
-    updateMouseCursor();
-    setHostDriven(false, true);
-    valueChanged();
-    updateAnimation(true);
+    finishConstruction();
 }
 
 // ---------------------------------------------------------------------------

@@ -86,12 +86,7 @@ QelSlider::QelSlider(QelAudioParameter* parameter, unsigned index, int32_t range
     focusRing->modify([inset](QelFocusRing::Data& d) { d.inset = inset; });
     installPainter(std::make_shared<ControlPainter>(this, &row, geometry));
     sliderPainter().thumb.store(thumb);
-    if (descriptor.firstElementAlwaysShown)
-        painter->animations[0].animateProgress = false;
-    updateMouseCursor();
-    setHostDriven(false, true);
-    valueChanged();
-    updateAnimation(true);
+    finishConstruction();
 }
 
 QelSlider::~QelSlider() = default;

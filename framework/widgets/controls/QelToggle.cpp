@@ -87,12 +87,7 @@ QelToggle::QelToggle(QelAudioParameter* parameter, unsigned index, std::vector<P
     }
     kindPainter->animations[0].setDuration(75.0f);
     installPainter(kindPainter);
-    if (descriptor.firstElementAlwaysShown)
-        painter->animations[0].animateProgress = false;
-    updateMouseCursor();
-    setHostDriven(false, true);
-    valueChanged();
-    updateAnimation(true);
+    finishConstruction();
 }
 
 QelToggle::ControlPainter& QelToggle::togglePainter() const
