@@ -102,6 +102,9 @@ TEST_F(HudFixture, NoiseSwitchGoesOffAndBackToTheLevelItLeft)
 TEST_F(HudFixture, AutomationToOffSwitchesWithoutAFlashAndKeepsTheLevel)
 {
     automate(-12);
+    // The pointer rests on the button: its tooltip is shown.
+    button().mouseEnter(mouseEventAt(button(), {20, 10}, {}, 0));
+    ASSERT_EQ(button().getTooltip(), "Tube Noise Gain" + emDash + "Noise On");
     button().pressAnimation().freshStart = false;
     button().pressAnimation().running = false;
     automate(-96);
@@ -109,6 +112,7 @@ TEST_F(HudFixture, AutomationToOffSwitchesWithoutAFlashAndKeepsTheLevel)
     EXPECT_FALSE(button().pressAnimation().running.load()) << "no flash for a value from the host";
     EXPECT_EQ(hud.lastValues.at(0), -12.0f);
     EXPECT_EQ(tooltip(), "Tube Noise Gain" + emDash + "Noise Off");
+    EXPECT_EQ(button().getTooltip(), tooltip()) << "the shown tooltip follows";
     EXPECT_TRUE(editor.emitted.empty()) << "following the parameter emits nothing";
 
     click();
