@@ -5,9 +5,11 @@
 #include "framework/ui/QelComponent.h"
 #include "framework/widgets/QelTextButton.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 // A row of glyph buttons built from the product's button layout table: one
 // QelTextButton per id of the toolbar's group, given its look by id, placed
@@ -53,6 +55,30 @@ class QelBannerToolbar : public QelToolbar
 public:
     QelBannerToolbar() : QelToolbar(2) {}
 };
+
+// How the owner hears the buttons of a toolbar or of the task-button column:
+// each plain click calls clicked(id, state) with the button's id bound in
+// front, a command- or alt-click the handler given for it with the id (a null
+// handler leaves that click unconnected); each button's tooltips follow the
+// owner's Tooltips preference.
+template <typename Receiver>
+void connectButtonSignals(std::map<QeTaskButtonId, std::unique_ptr<QelTextButton>>& buttons, Receiver* receiver,
+                          void (Receiver::*clicked)(QeTaskButtonId, int),
+                          // Not deduced, so that a plain nullptr can be passed.
+                          typename std::common_type<void (Receiver::*)(QeTaskButtonId)>::type commandClicked,
+                          typename std::common_type<void (Receiver::*)(QeTaskButtonId)>::type altClicked,
+                          bool tooltipsEnabled)
+{
+    for (auto& [id, button] : buttons)
+    {
+        button->tooltipsEnabled = tooltipsEnabled;
+        button->stateChanged.connect(clicked, receiver, id, std::placeholders::_1);
+        if (commandClicked != nullptr)
+            button->commandClicked.connect(commandClicked, receiver, id);
+        if (altClicked != nullptr)
+            button->altClicked.connect(altClicked, receiver, id);
+    }
+}
 
 // The UTF-8 of one code point (the symbol fonts' glyphs).
 std::string qelGlyph(juce::juce_wchar codePoint);

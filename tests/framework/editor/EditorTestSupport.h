@@ -7,6 +7,7 @@
 #include "WidgetTestSupport.h"
 
 #include "framework/editor/QeTaskButtonId.h"
+#include "framework/editor/QelToolbar.h"
 #include "framework/widgets/QelTextButton.h"
 
 #include <functional>
@@ -22,14 +23,15 @@ struct ClickRecorder : QelSignals::Trackable
     void command(QeTaskButtonId id) { others.push_back("command " + std::to_string(int(id))); }
     void alt(QeTaskButtonId id) { others.push_back("alt " + std::to_string(int(id))); }
 
-    void listen(std::map<QeTaskButtonId, std::unique_ptr<QelTextButton>>& buttons)
+    // As the editor connects the toolbars; the task buttons' owner connects
+    // only the plain clicks.
+    void listen(std::map<QeTaskButtonId, std::unique_ptr<QelTextButton>>& buttons, bool plainOnly = false)
     {
-        for (auto& [id, button] : buttons)
-        {
-            button->stateChanged.connect(&ClickRecorder::clicked, this, id, std::placeholders::_1);
-            button->commandClicked.connect(&ClickRecorder::command, this, id);
-            button->altClicked.connect(&ClickRecorder::alt, this, id);
-        }
+        if (plainOnly)
+            connectButtonSignals(buttons, this, &ClickRecorder::clicked, nullptr, nullptr, true);
+        else
+            connectButtonSignals(buttons, this, &ClickRecorder::clicked, &ClickRecorder::command, &ClickRecorder::alt,
+                                 true);
     }
 
     std::vector<std::pair<int, int>> clicks; // (id, state)

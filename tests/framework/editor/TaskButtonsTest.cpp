@@ -90,7 +90,7 @@ TEST(QelTaskButtons, ButtonZeroTogglesAndTheOthersReportStateZero)
 {
     QelTaskButtons column;
     ClickRecorder r;
-    r.listen(column.buttons);
+    r.listen(column.buttons, true);
     click(*column.buttons.at(advancedControls));
     click(*column.buttons.at(advancedControls));
     click(*column.buttons.at(pluginOptions));
@@ -98,8 +98,7 @@ TEST(QelTaskButtons, ButtonZeroTogglesAndTheOthersReportStateZero)
     const std::vector<std::pair<int, int>> expected{{0, 1}, {0, 0}, {2, 0}, {3, 0}};
     EXPECT_EQ(r.clicks, expected) << "open, close, then the one-shot buttons";
 
-    // Command- and alt-clicks change no state (nothing is connected to them
-    // for task buttons).
+    // Command- and alt-clicks change no state and reach nobody.
     for (auto& [id, button] : column.buttons)
     {
         click(*button, MK::commandModifier);
@@ -107,6 +106,7 @@ TEST(QelTaskButtons, ButtonZeroTogglesAndTheOthersReportStateZero)
         EXPECT_EQ(button->getState(), 0u) << id;
     }
     EXPECT_EQ(r.clicks.size(), expected.size());
+    EXPECT_TRUE(r.others.empty());
 
     // The editor sets the pane's state without the press animation.
     QelTextButton& zero = *column.buttons.at(advancedControls);

@@ -78,8 +78,7 @@ struct ToolbarWindow : ::testing::Test
         banner.updateZoomButtons(100, 100, 2000, 534);
         recorder.listen(main.buttons);
         recorder.listen(banner.buttons);
-        for (auto& [id, button] : tasks.buttons)
-            button->stateChanged.connect(&ClickRecorder::clicked, &recorder, id, std::placeholders::_1);
+        recorder.listen(tasks.buttons, true);
         ASSERT_TRUE(window.waitUntilRendering()) << "no OpenGL 3.2 window on this display";
         window.toFront(true);
         tick();
