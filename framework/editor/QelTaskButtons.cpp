@@ -28,6 +28,7 @@ bool recipeOf(QeTaskButtonId id, Recipe& recipe)
 
 QelTaskButtons::QelTaskButtons(const std::map<int32_t, ButtonLayout>& layouts_) : layouts(layouts_)
 {
+    setInterceptsMouseClicks(false, true);
     for (const auto& [id, row] : layouts)
         if (row.group == 0)
             addButton(QeTaskButtonId(id));

@@ -60,6 +60,8 @@ std::string qelGlyph(juce::juce_wchar codePoint)
 
 QelToolbar::QelToolbar(int group_) : group(group_)
 {
+    // Only the buttons take clicks; the gaps between them belong to the window.
+    setInterceptsMouseClicks(false, true);
     for (const auto& [id, row] : buttonLayouts)
         if (row.group == group)
             addButton(QeTaskButtonId(id));

@@ -126,3 +126,25 @@ TEST(QelTaskButtons, TheColumnNeverAsksForARepaintButAnAnimatingButtonDoes)
     EXPECT_FALSE(column.updateAnimation(false));
     EXPECT_TRUE(zero.scaffold->dirty.load());
 }
+
+TEST(QelTaskButtons, APopupClickGoesUpToTheOwnerAndTheGapsTakeNoClicks)
+{
+    struct Owner : juce::Component
+    {
+        void mouseDown(const juce::MouseEvent&) override { ++downs; }
+        int downs = 0;
+    } owner;
+    QelTaskButtons column;
+    owner.addAndMakeVisible(column);
+    ClickRecorder r;
+    r.listen(column.buttons, true);
+    QelTextButton& zero = *column.buttons.at(advancedControls);
+    zero.mouseDown(mouseEventAt(zero, {2, 2}, MK(MK::rightButtonModifier)));
+    EXPECT_EQ(owner.downs, 1);
+    EXPECT_TRUE(r.clicks.empty());
+    EXPECT_EQ(column.buttons.at(advancedControls)->getState(), 0u);
+    bool self = true, children = false;
+    column.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_TRUE(children);
+}

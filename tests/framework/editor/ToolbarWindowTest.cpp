@@ -146,15 +146,16 @@ TEST_F(ToolbarWindow, UndoWithoutHistoryIgnoresClicksAndTheColumnTogglesThePane)
 {
     main.setUndoRedoState(false, false);
     tick();
-    // The undo click is made, then one on next preset: once that one has
-    // arrived, the undo click has been delivered too, and reported nothing.
-    window.click(centreOf(*main.buttons.at(undoButton)));
-    ASSERT_TRUE(clickUntil(*main.buttons.at(nextPreset), [&] { return reported(nextPreset, 0); }));
+    // The click passes through the dimmed button (and the toolbar) to the
+    // window and reports nothing.
+    QelTextButton& undo = *main.buttons.at(undoButton);
+    const int before = window.clicks;
+    ASSERT_TRUE(clickUntil(undo, [&] { return window.clicks > before; }));
     EXPECT_FALSE(reported(undoButton, 0) || reported(undoButton, 1));
 
     main.setUndoRedoState(true, false);
     tick();
-    ASSERT_TRUE(clickUntil(*main.buttons.at(undoButton), [&] { return reported(undoButton, 1); }));
+    ASSERT_TRUE(clickUntil(undo, [&] { return reported(undoButton, 1); }));
 
     QelTextButton& pane = *tasks.buttons.at(advancedControls);
     ASSERT_TRUE(clickUntil(pane, [&] { return pane.getState() == 1; }));
