@@ -160,6 +160,13 @@ TEST(QelToolbar, ZoomButtonsFollowTheStepsThatFit)
         EXPECT_EQ(self, c.inState == 1) << c.what << ": a dimmed zoom button takes no clicks";
     }
 
+    // A tooltip on screen takes the new text at once.
+    in.mouseEnter(mouseEventAt(in, {2, 2}, MK()));
+    ASSERT_TRUE(in.isTooltipShown());
+    banner.updateZoomButtons(120, 100, 2000, 534);
+    EXPECT_EQ(in.getTooltip(), "Zoom: 1.4x");
+    in.mouseExit(mouseEventAt(in, {2, 2}, MK()));
+
     // A numeric locale with a decimal comma does not reach the tooltip.
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr)
