@@ -354,15 +354,14 @@ bool QelIndexedControl::handleKeyDown(const KeyRecord& record)
 
 void QelIndexedControl::handleArrowKey(const KeyRecord& record)
 {
-    if (parameter == nullptr)
-        return;
-    if (!record.repeat)
-        parameter->beginGesture(QelAudioParameter::sourceKeyboard);
+    // The list runs downwards: Up goes back and Down forward, the opposite
+    // of the base; Left and Right step as there.
+    KeyRecord turned = record;
     const int code = record.key.getKeyCode();
-    if (code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey)
-        stepDown(record);
-    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey)
-        stepUp(record);
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+        turned.key = juce::KeyPress(code == juce::KeyPress::upKey ? juce::KeyPress::downKey : juce::KeyPress::upKey,
+                                    record.key.getModifiers(), record.key.getTextCharacter());
+    QelControl::handleArrowKey(turned);
 }
 
 bool QelIndexedControl::handleKeyUp(const KeyRecord& record)

@@ -12,6 +12,8 @@
 
 #include "framework/ui/QelControlColour.h"
 #include "framework/ui/QelDrawableCustomComponent.h"
+#include "framework/ui/drawing/QeDrawingJSON.h"
+#include "framework/processor/QelLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -124,15 +126,6 @@ struct IndexedFixture : ::testing::Test
     QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
     float real(unsigned index) { return param(index).getRealValue(); }
     void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
-
-    // Every gesture the host heard was closed again, and none is open.
-    static void expectBalanced(const HostListener& host)
-    {
-        const auto begins = std::count(host.gestures.begin(), host.gestures.end(), true);
-        EXPECT_EQ(begins, std::ptrdiff_t(host.gestures.size()) - begins);
-        for (int source = 0; source < 3; ++source)
-            EXPECT_EQ(host.parameter.getGestureCount(source), 0) << "source " << source;
-    }
 };
 
 } // namespace
@@ -156,7 +149,7 @@ TEST_F(IndexedFixture, TremTypeStepZonesStepAndWrapAndTheMiddleOpensTheMenu)
         EXPECT_EQ(real(TremType), c.to) << "click at x " << c.x << " from " << c.from;
     }
     EXPECT_TRUE(trem.shown.empty()) << "a step zone opens no menu";
-    expectBalanced(host);
+    expectGesturesBalanced(host);
     ASSERT_FALSE(host.sourcesAtWrite.empty());
     EXPECT_EQ(host.sourcesAtWrite.back()[0], 1) << "a step is written inside the press's mouse gesture";
 
@@ -277,7 +270,7 @@ TEST_F(IndexedFixture, HostAutomationWhileTheMenuIsOpenRebuildsItAndClosesOnce)
     EXPECT_EQ(trem.openMenuCount, 0);
     EXPECT_FALSE(trem.keyHandlingSuspended);
     EXPECT_EQ(trem.receiver.signals, std::vector<bool>({true, true, false}));
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 }
 
 TEST_F(IndexedFixture, DoubleClickInTheMiddleResetsToStandardUnlessItEntersKeys)
@@ -331,7 +324,7 @@ TEST_F(IndexedFixture, ReturnTogglesTwoValueControlsAndOpensOneListMenu)
     sync.release(juce::KeyPress::returnKey);
     EXPECT_EQ(real(TempoSync), 0.0f) << "and back";
     EXPECT_TRUE(sync.shown.empty());
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 
     setReal(TremType, 0);
     TestIndexed trem(processor, TremType);
@@ -367,7 +360,7 @@ TEST_F(IndexedFixture, ArrowsRunDownTheListAndClicksToggleTwoValueControls)
         trem.release(k.code);
         EXPECT_EQ(real(TremType), k.expected) << "key " << k.code;
     }
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 
     // Master On/Off, Tempo Sync and HQ Mode toggle wherever the click lands.
     for (const unsigned index : {unsigned(MasterOnOff), unsigned(TempoSync), unsigned(HQMode)})
@@ -383,6 +376,49 @@ TEST_F(IndexedFixture, ArrowsRunDownTheListAndClicksToggleTwoValueControls)
         }
         EXPECT_TRUE(control.shown.empty());
     }
+}
+
+TEST_F(IndexedFixture, PressGestureEndsOnceWhateverTheMouseDid)
+{
+    setReal(TremType, 0);
+    HostListener host(param(TremType));
+    {
+        TestIndexed trem(processor, TremType);
+        trem.down({5, 33});
+        EXPECT_EQ(real(TremType), 8.0f);
+        trem.sync();
+        // The grab was lost: no release came before the next press.
+        trem.down({5, 33});
+        EXPECT_EQ(real(TremType), 7.0f);
+        EXPECT_EQ(param(TremType).getGestureCount(QelAudioParameter::sourceMouse), 1);
+        // Released outside the control, then a stray second release.
+        trem.up({-50, 200});
+        trem.up({-50, 200});
+        EXPECT_EQ(host.gestures, std::vector<bool>({true, false}));
+
+        // Host automation in mid-press: shown, and the press's gesture kept.
+        trem.down({130, 33});
+        setReal(TremType, 2);
+        trem.sync();
+        EXPECT_EQ(trem.getRealValue(), 2.0f);
+        EXPECT_EQ(param(TremType).getGestureCount(QelAudioParameter::sourceMouse), 1);
+        // The control goes while the button is still down.
+    }
+    expectGesturesBalanced(host);
+    EXPECT_EQ(host.gestures.size(), 4u);
+}
+
+TEST_F(IndexedFixture, ValueDrawingFallsBackToEnglishAndIsEmptyWithoutAnEntry)
+{
+    const auto drawing = QeDrawingJSON::getShared();
+    QeDrawingLayer english, hebrew, none;
+    QelIndexedControl::loadValueDrawing(english, drawing, TremType, 2, 0, 0);
+    QelIndexedControl::loadValueDrawing(hebrew, drawing, TremType, 2, int(QelLanguage::Hebrew), 0);
+    QelIndexedControl::loadValueDrawing(none, drawing, Depth, 0, 0, 0);
+    ASSERT_FALSE(english.empty());
+    ASSERT_EQ(hebrew.elements.size(), english.elements.size());
+    EXPECT_EQ(hebrew.elements[0].bounds.width, english.elements[0].bounds.width);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(IndexedFixture, TooltipNamesTheValueOnlyOverTheBox)
