@@ -318,11 +318,15 @@ TEST_F(IndexedFixture, ReturnTogglesTwoValueControlsAndOpensOneListMenu)
     EXPECT_TRUE(sync.press(juce::KeyPress::returnKey));
     EXPECT_EQ(real(TempoSync), 1.0f);
     EXPECT_EQ(param(TempoSync).getGestureCount(QelAudioParameter::sourceKeyboard), 1) << "open while the key is held";
+    // The host switches it back while the key is held: shown, gesture kept.
+    setReal(TempoSync, 0);
+    sync.sync();
+    EXPECT_EQ(sync.getRealValue(), 0.0f);
     sync.release(juce::KeyPress::returnKey);
     EXPECT_EQ(param(TempoSync).getGestureCount(QelAudioParameter::sourceKeyboard), 0);
     sync.press(juce::KeyPress::returnKey);
     sync.release(juce::KeyPress::returnKey);
-    EXPECT_EQ(real(TempoSync), 0.0f) << "and back";
+    EXPECT_EQ(real(TempoSync), 1.0f) << "and on again";
     EXPECT_TRUE(sync.shown.empty());
     expectGesturesBalanced(host);
 
