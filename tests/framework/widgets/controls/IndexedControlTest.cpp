@@ -505,13 +505,14 @@ TEST(IndexedControlWindow, TremTypeMenuOpensAtTheControlAndChoosingBassSetsThePa
     trem.setVisible(true);
     ASSERT_TRUE(window.waitUntilRendering()) << "no OpenGL 3.2 window on this display";
     window.toFront(true);
+    ASSERT_TRUE(waitUntilViewable(window));
     const juce::ScopeGuard closeMenus{[] { juce::PopupMenu::dismissAllActiveMenus(); }};
 
     // The middle of the box; the first input to a new window may be lost.
     for (int attempt = 0; attempt < 10 && trem.shown.empty(); ++attempt)
     {
         window.click({40 + 71, 30 + 27});
-        dispatchUntil([&] { return !trem.shown.empty(); }, 6000);
+        dispatchUntil([&] { return !trem.shown.empty(); }, 3000);
     }
     ASSERT_EQ(trem.shown.size(), 1u) << "the click never opened the menu";
     const auto items = itemsOf(trem.shown.back().menu);
@@ -529,11 +530,14 @@ TEST(IndexedControlWindow, TremTypeMenuOpensAtTheControlAndChoosingBassSetsThePa
     const auto result = compareWithReference(grab, "indexed_trem_type_menu", 2);
     EXPECT_TRUE(result.ok) << result.message;
 
+    // JUCE's menu takes a click on an item once the pointer has been over it.
+    movePointerTo(bass->getScreenBounds().getCentre());
+    ASSERT_TRUE(dispatchUntil([&] { return bass != nullptr && items[3].drawn->isItemHighlighted(); }));
     for (int attempt = 0; attempt < 10 && trem.openMenuCount > 0; ++attempt)
     {
         if (bass != nullptr)
             clickAt(bass->getScreenBounds().getCentre());
-        dispatchUntil([&] { return trem.openMenuCount == 0; }, 6000);
+        dispatchUntil([&] { return trem.openMenuCount == 0; }, 3000);
     }
     EXPECT_EQ(processor.getParameterAt(TremType).getRealValue(), 3.0f) << "Bass";
     EXPECT_EQ(processor.getParameterAt(TremType).getOpenGestureCount(), 0);
