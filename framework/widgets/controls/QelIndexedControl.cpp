@@ -247,14 +247,7 @@ void QelIndexedControl::clickStep(bool up, const juce::MouseEvent& event)
         parameter->beginGesture(QelAudioParameter::sourceMouse);
         mouseGestureOpen = true;
     }
-    KeyRecord record;
-    record.key = juce::KeyPress(0, event.mods.withoutMouseButtons(), 0);
-    record.eventTime = record.downTime = event.eventTime.toMilliseconds();
-    record.origin = this;
-    if (up)
-        stepUp(record);
-    else
-        stepDown(record);
+    wheelStep(event, up);
 }
 
 void QelIndexedControl::mouseDown(const juce::MouseEvent& event)
