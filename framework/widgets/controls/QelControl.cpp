@@ -647,18 +647,7 @@ bool QelControl::handleAltClick(int modifiers)
 
 void QelControl::giveFocusToEditor()
 {
-    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(p))
-        {
-            if (editor->getWantsKeyboardFocus() && editor->isEnabled())
-            {
-                editor->grabKeyboardFocus();
-                return;
-            }
-            break;
-        }
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        focused->giveAwayKeyboardFocus();
+    qelGiveFocusToEditor(*this);
 }
 
 bool QelControl::handleMouseDown(const juce::MouseEvent& event)
