@@ -365,13 +365,7 @@ bool QelSketchPublic::handleMouse(int type, const juce::MouseEvent& event)
     if (type == TWLSketch::mouseDown && event.originalComponent == this)
     {
         if (display->focusedChild.load() < 0)
-        {
-            if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-                editor != nullptr && editor->getWantsKeyboardFocus() && editor->isEnabled())
-                editor->grabKeyboardFocus();
-            else if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-                focused->giveAwayKeyboardFocus();
-        }
+            qelGiveFocusToEditor(*this);
         else if (!hasKeyboardFocus(false))
             grabKeyboardFocus();
     }

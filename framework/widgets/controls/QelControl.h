@@ -291,6 +291,8 @@ protected:
     const QelControlPainterData& painterStaged() const;
     void publishPainterData();
     void markPainterDirty();
+    // Starts the hover fade toward the state; nothing with hover markers off.
+    void markHovered(bool hovered);
     void giveFocusToEditor();
 
 private:

@@ -92,13 +92,7 @@ void QelSketchControl::mouseDown(const juce::MouseEvent& event)
 {
     qelGuarded([&] {
         tooltipMouseDown();
-        if (painterStaged().hovered)
-        {
-            painterStaged().hovered = false;
-            publishPainterData();
-            painter->animations[5].start();
-            needsUpdate = true;
-        }
+        markHovered(false);
         const bool secondClick = event.getNumberOfClicks() == 2;
         if (getWantsKeyboardFocus() && isEnabled() && (doubleClickEntry == 0 || secondClick))
             grabKeyboardFocus();

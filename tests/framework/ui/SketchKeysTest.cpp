@@ -83,6 +83,13 @@ struct DepthElement : TWLSketch
     std::vector<std::pair<int, juce::Component*>> keys;
 };
 
+// An editor that takes the keyboard focus.
+struct Panel : juce::AudioProcessorEditor
+{
+    explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
 struct Keys : ::testing::Test
 {
     Keys()
@@ -189,11 +196,7 @@ TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
 {
     // An editor with three controls in a row and the display below them, in a
     // real window: the keyboard focus only goes to what is showing.
-    struct Panel : juce::AudioProcessorEditor
-    {
-        explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
-        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    } panel(processor);
+    Panel panel(processor);
     panel.setBounds(40, 40, 600, 240);
     QelSketchPublic component(processor, false);
     int x = 0;
@@ -270,11 +273,7 @@ TEST_F(Keys, SketchKeepsTheListedSketchControlsAndHearsTheirKeys)
 
 TEST_F(Keys, PressThroughASketchControlLeavesItTheFocusAndAPressBesideItFocusesTheSketch)
 {
-    struct Panel : juce::AudioProcessorEditor
-    {
-        explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
-        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    } panel(processor);
+    Panel panel(processor);
     panel.setBounds(40, 40, 600, 240);
     QelSketchPublic component(processor, false);
     component.setBounds(0, 60, 600, 180);
