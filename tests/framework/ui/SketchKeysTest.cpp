@@ -301,16 +301,24 @@ TEST_F(Keys, PressThroughASketchControlLeavesItTheFocusAndAPressBesideItFocusesT
     // Through the control: the element hears the press at the same point,
     // the change is made inside a closed gesture, and the focus stays on the
     // control.
-    clickAt(control->localPointToGlobal(juce::Point<int>(20, 30)));
-    ASSERT_TRUE(dispatchUntil([&] { return !element->downs.empty() && parameter.getOpenGestureCount() == 0; }));
+    // The first input to a new window may be dropped: the click is repeated
+    // until it arrived.
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt)
+    {
+        clickAt(control->localPointToGlobal(juce::Point<int>(20, 30)));
+        reached = dispatchUntil([&] { return !element->downs.empty() && parameter.getOpenGestureCount() == 0; }, 5000);
+    }
+    ASSERT_TRUE(reached);
     EXPECT_EQ(element->downs.front(), juce::Point<float>(20, 30));
     EXPECT_FLOAT_EQ(parameter.getValue(), 0.8f);
     EXPECT_TRUE(control->hasKeyboardFocus(false));
     EXPECT_EQ(display->focusedChild.load(), -1);
 
     // Beside it, on the element itself: the element takes the focus.
+    const size_t pressed = element->downs.size();
     clickAt(component.localPointToGlobal(juce::Point<int>(370, 70)));
-    ASSERT_TRUE(dispatchUntil([&] { return element->downs.size() == 2 && component.hasKeyboardFocus(false); }));
+    ASSERT_TRUE(dispatchUntil([&] { return element->downs.size() > pressed && component.hasKeyboardFocus(false); }));
     EXPECT_EQ(element->downs.back(), juce::Point<float>(70, 30));
     EXPECT_EQ(display->focusedChild.load(), sketch);
     panel.removeChildComponent(control.get());

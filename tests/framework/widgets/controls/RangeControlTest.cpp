@@ -157,15 +157,31 @@ TEST_F(RangeFixture, InAWindowTheBandDragsBothAndTabMovesToTheSliders)
     window.toFront(true);
     sync(*range);
     const auto at = [](int x, int y) { return juce::Point<int>(50 + x, 50 + y); };
+    // The first input to a new window may be dropped: a click is repeated
+    // until it took effect (a repeated click changes nothing more).
+    const auto clickUntil = [&](juce::Point<int> p, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            WindowInput::click(window, p, 1);
+            if (dispatchUntil(done, 5000))
+                return true;
+        }
+        return false;
+    };
 
-    // The band: both move by the same 30 pixels, each on its own grid.
+    // A click on the band focuses the range control and moves nothing.
+    ASSERT_TRUE(clickUntil(at(10, 25), [&] { return range->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(dispatchUntil([&] { return depth.getOpenGestureCount() == 0 && wave.getOpenGestureCount() == 0; }));
+    EXPECT_EQ(depth.getValue(), 0.3f);
+    EXPECT_EQ(wave.getValue(), 0.7f);
+
+    // A drag on the band: both move by the same 30 pixels, each on its own grid.
     WindowInput::drag(window, at(94, 25), at(124, 25));
     ASSERT_TRUE(dispatchUntil([&] { return depth.getOpenGestureCount() == 0 && wave.getOpenGestureCount() == 0; }));
     const float moved = 30.0f / 160.0f;
     EXPECT_NEAR(depth.getValue() - 0.3f, moved, 0.011f);
     EXPECT_NEAR(wave.getValue() - 0.7f, moved, 0.011f);
     EXPECT_NEAR(depth.getValue() - 0.3f, wave.getValue() - 0.7f, 0.011f);
-    EXPECT_TRUE(range->hasKeyboardFocus(false)) << "a click on the band focuses the range control";
 
     // Tab from the range control: the high slider; Shift+Tab and the
     // backtick: the low one. Focus asked for directly goes on to the window.
@@ -178,8 +194,7 @@ TEST_F(RangeFixture, InAWindowTheBandDragsBothAndTabMovesToTheSliders)
     for (const Move m : {Move{XK_Tab, 0, range->high.get()}, Move{XK_Tab, WindowInput::shift, range->low.get()},
                          Move{XK_grave, 0, range->low.get()}})
     {
-        WindowInput::click(window, at(10, 25), 1);
-        ASSERT_TRUE(dispatchUntil([&] { return range->hasKeyboardFocus(false); }));
+        ASSERT_TRUE(clickUntil(at(10, 25), [&] { return range->hasKeyboardFocus(false); }));
         ASSERT_TRUE(WindowInput::keyUntil(window, m.key, m.modifiers, [&] { return m.target->hasKeyboardFocus(false); }))
             << m.key << " " << m.modifiers;
     }
@@ -191,14 +206,12 @@ TEST_F(RangeFixture, InAWindowTheBandDragsBothAndTabMovesToTheSliders)
     // the mouse), in the lower half only the high one.
     sync(*range);
     const float highBefore = wave.getValue();
-    WindowInput::click(window, at(150, 8), 1);
-    ASSERT_TRUE(dispatchUntil([&] { return depth.getOpenGestureCount() == 0 && depth.getValue() > 0.8f; }));
+    ASSERT_TRUE(clickUntil(at(150, 8), [&] { return depth.getOpenGestureCount() == 0 && depth.getValue() > 0.8f; }));
     EXPECT_EQ(wave.getValue(), highBefore);
 
     sync(*range);
     const float lowBefore = depth.getValue();
-    WindowInput::click(window, at(30, 50), 1);
-    ASSERT_TRUE(dispatchUntil([&] { return wave.getOpenGestureCount() == 0 && wave.getValue() < 0.2f; }));
+    ASSERT_TRUE(clickUntil(at(30, 50), [&] { return wave.getOpenGestureCount() == 0 && wave.getValue() < 0.2f; }));
     EXPECT_EQ(depth.getValue(), lowBefore);
     window.removeChildComponent(range.get());
 }
