@@ -256,3 +256,32 @@ TEST_F(SketchControlFixture, UnplacedControlTakesKeysAndPlacedOneSendsItsClicksT
     EXPECT_EQ(host.downs.size(), reachedHost);
     window.removeChildComponent(control.get());
 }
+
+TEST_F(SketchControlFixture, WithDoubleClickEntryOnlyASecondClickFocusesTheControl)
+{
+    // An editor holding the control, as the editor sets it up for
+    // DoubleClickKeyEntry: a click alone does not take the focus.
+    struct Panel : juce::AudioProcessorEditor
+    {
+        explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    } panel(processor);
+    panel.setBounds(40, 40, 400, 300);
+    const auto control = make(Depth);
+    control->setBounds(20, 20, 150, 100);
+    control->doubleClickEntry = 1;
+    control->setMouseClickGrabsKeyboardFocus(false);
+    panel.addAndMakeVisible(*control);
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+    ASSERT_TRUE(waitUntilViewable(panel));
+
+    // The window takes the focus asynchronously once the server gave it.
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    control->mouseDown(mouseEventAt(*control, {40, 30}, left, 0, 1));
+    EXPECT_TRUE(dispatchUntil([&] { return panel.hasKeyboardFocus(false); })) << "a single click: the editor";
+    control->mouseDown(mouseEventAt(*control, {40, 30}, left, 1000, 2));
+    EXPECT_TRUE(dispatchUntil([&] { return control->hasKeyboardFocus(false); })) << "a double click: typed entry";
+    EXPECT_EQ(host.downs.size(), 2u) << "both reach the host";
+    panel.removeChildComponent(control.get());
+}
