@@ -5,6 +5,7 @@
 #include "framework/ui/gl/GLStateSaver.h"
 #include "framework/ui/gl/QelTexture.h"
 #include "framework/widgets/controls/QelControl.h"
+#include "framework/widgets/controls/QelSketchControl.h"
 #include "product/TWLParamConversion.h"
 #include "vector/vTWL_dazftzSentry.h"
 #include "vector/vTWL_vector.h"
@@ -49,6 +50,8 @@ void QelSketchAbstract::setTransitionMs(float ms)
     transitionStep = step;
     transitionCoefficient = std::pow(transitionTarget.load(), step);
 }
+
+void QelSketchAbstract::setSketchControls(std::vector<std::shared_ptr<QelSketchControl>>) {}
 
 void QelSketchAbstract::updateSketch(float) {}
 void QelSketchAbstract::postUpdate(float) {}
@@ -433,7 +436,10 @@ bool QelSketchAbstract::sendMouse(int i, int type, const juce::MouseEvent& event
     if (type == TWLSketch::mouseDown)
         releaseAllKeys();
     const bool handled = child.mouseEvent(type, moved, changes);
-    if (handled && type == TWLSketch::mouseDown)
+    // A sketch control that forwarded the press has settled the keyboard
+    // focus itself.
+    if (handled && type == TWLSketch::mouseDown
+        && dynamic_cast<const QelSketchControl*>(event.originalComponent) == nullptr)
     {
         if (!doubleClickKeyEntry.load())
             focusedChild = i;

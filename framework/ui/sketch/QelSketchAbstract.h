@@ -28,6 +28,7 @@
 using ParameterCell = std::atomic<uint64_t>;
 
 class QelControl;
+class QelSketchControl;
 
 class QelSketchAbstract : public QelSignals::Trackable, public QelKeyHandler
 {
@@ -67,6 +68,9 @@ public:
     QelSketchAbstract(const QelSketchAbstract&) = delete;
     QelSketchAbstract& operator=(const QelSketchAbstract&) = delete;
 
+    // The editor's sketch controls, given once the display was made; a
+    // display whose sketches place controls hands them on (attachControls).
+    virtual void setSketchControls(std::vector<std::shared_ptr<QelSketchControl>> controls);
     virtual void updateSketch(float dt);
     virtual void postUpdate(float dt);
     virtual void setHostPosition(double ppqPosition, double bpm);

@@ -4,6 +4,7 @@
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/sketch/TWL0004QelSketch.h"
 #include "framework/widgets/controls/QelControl.h"
+#include "framework/widgets/controls/QelSketchControl.h"
 
 #include <climits>
 
@@ -89,6 +90,7 @@ void QelSketchPublic::updateAudioParams(std::weak_ptr<MeterMessaging> channelRef
         ++displaysBuilt;
         if (meterChannel)
             meterChannel->setDetached(false);
+        display->setSketchControls(sketchControls);
         rebuild = true;
         initializeSketch();
         audioParams = params;
@@ -358,16 +360,12 @@ bool QelSketchPublic::handleMouse(int type, const juce::MouseEvent& event)
         gestureList.clear();
         return false;
     }
-    if (type == TWLSketch::mouseDown && event.eventComponent == this)
+    // Only a press that arose here: a sketch control forwards its presses
+    // after settling the keyboard focus itself.
+    if (type == TWLSketch::mouseDown && event.originalComponent == this)
     {
         if (display->focusedChild.load() < 0)
-        {
-            if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-                editor != nullptr && editor->getWantsKeyboardFocus() && editor->isEnabled())
-                editor->grabKeyboardFocus();
-            else if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-                focused->giveAwayKeyboardFocus();
-        }
+            qelGiveFocusToEditor(*this);
         else if (!hasKeyboardFocus(false))
             grabKeyboardFocus();
     }

@@ -29,6 +29,7 @@
 
 class MeterMessaging;
 class QelControl;
+class QelSketchControl;
 
 class QelSketchPublic : public juce::Component, public QelFocusRing
 {
@@ -104,7 +105,7 @@ public:
 
     // Registered by the editor when it builds its controls (message thread,
     // before the display exists or under `mutex`).
-    std::vector<std::shared_ptr<juce::Component>> sketchControls;
+    std::vector<std::shared_ptr<QelSketchControl>> sketchControls;
     std::unordered_map<unsigned, QelControl*> controlsByIndex;
     SketchControlKeyForwarder keyForwarder{*this};
 

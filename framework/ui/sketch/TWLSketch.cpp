@@ -1,7 +1,9 @@
 #include "framework/ui/sketch/TWLSketch.h"
 
 #include "framework/ui/gl/QelTexture.h"
+#include "framework/widgets/controls/QelSketchControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -66,10 +68,12 @@ TWLSketch::SkiaDrawLayer::SkiaDrawLayer()
     };
 }
 
-TWLSketch::TWLSketch(int layoutIdIn, bool animatedOnly)
-    : layoutId(layoutIdIn)
+TWLSketch::TWLSketch(int layoutIdIn, bool animatedOnly) : TWLSketch(sketchLayouts.at(layoutIdIn), animatedOnly) {}
+
+TWLSketch::TWLSketch(const SketchLayout& record, bool animatedOnly)
+    : layoutId(record.id)
     , animatedLayersOnly(animatedOnly)
-    , layout(&sketchLayouts.at(layoutIdIn))
+    , layout(&record)
     , insideSidebarArea(rectInside(layout->bounds, sidebarBounds))
 {
 }
@@ -210,6 +214,17 @@ bool hitsRectangle(const ProductRect& bounds, float x, float y)
 }
 
 bool TWLSketch::hitTest(float x, float y) { return hitsRectangle(layout->bounds, x, y); }
+
+void TWLSketch::attachControls(const std::vector<std::shared_ptr<juce::Component>>& components)
+{
+    const auto& listed = layout->parameters;
+    for (const auto& component : components)
+    {
+        auto control = std::dynamic_pointer_cast<QelSketchControl>(component);
+        if (control && std::find(listed.begin(), listed.end(), int32_t(control->index)) != listed.end())
+            controls.push_back(std::move(control));
+    }
+}
 
 void TWLSketch::setLayersHidden(bool hidden)
 {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QelSketchControl;
 class QelTexture;
 
 // The surface a sketch draws into and the texture that shows it. Raster only:
@@ -113,6 +114,8 @@ public:
 
     // Throws std::out_of_range when layoutId is not in the layout map.
     explicit TWLSketch(int layoutId, bool animatedLayersOnly = false);
+    // A layout record of the caller's, which must outlive the sketch.
+    explicit TWLSketch(const SketchLayout& layout, bool animatedLayersOnly = false);
     virtual ~TWLSketch();
     TWLSketch(const TWLSketch&) = delete;
     TWLSketch& operator=(const TWLSketch&) = delete;
@@ -134,6 +137,10 @@ public:
     virtual void meteringChanged();
     virtual void setDimmed(bool dimmed);
     virtual bool hitTest(float x, float y);
+    // Keeps the sketch controls among the components whose parameter the
+    // layout lists; the sketch then receives their mouse events (through its
+    // host) and places them (their painters' geometry).
+    virtual void attachControls(const std::vector<std::shared_ptr<juce::Component>>& components);
     virtual void setLayersHidden(bool hidden);
 
     void defineSkiaDrawLayer(unsigned n, std::function<void(SkCanvas*)> draw);
@@ -147,7 +154,7 @@ public:
     const bool animatedLayersOnly;
     const SketchLayout* const layout;
     const bool insideSidebarArea;
-    std::vector<std::shared_ptr<juce::Component>> controls;
+    std::vector<std::shared_ptr<QelSketchControl>> controls;
     float drawTimeSmoothing = 0.7356422f;
     bool redrawAll = false;
     bool recomposite = false;

@@ -433,17 +433,21 @@ void QelControl::focusLost(FocusChangeType)
 // ---------------------------------------------------------------------------
 // Hover and tooltip
 
+void QelControl::markHovered(bool hovered)
+{
+    if (!painterStaged().hoverMarkers)
+        return;
+    painterStaged().hovered = hovered;
+    publishPainterData();
+    painter->animations[5].start();
+    needsUpdate = true;
+}
+
 void QelControl::mouseEnter(const juce::MouseEvent&)
 {
     guarded([&] {
         tooltipMouseEnter();
-        if (painterStaged().hoverMarkers)
-        {
-            painterStaged().hovered = true;
-            publishPainterData();
-            painter->animations[5].start();
-            needsUpdate = true;
-        }
+        markHovered(true);
     });
 }
 
@@ -455,13 +459,7 @@ void QelControl::mouseMove(const juce::MouseEvent& event)
 void QelControl::mouseExit(const juce::MouseEvent&)
 {
     guarded([&] {
-        if (painterStaged().hoverMarkers)
-        {
-            painterStaged().hovered = false;
-            publishPainterData();
-            painter->animations[5].start();
-            needsUpdate = true;
-        }
+        markHovered(false);
         tooltipMouseExit();
     });
 }
@@ -647,18 +645,7 @@ bool QelControl::handleAltClick(int modifiers)
 
 void QelControl::giveFocusToEditor()
 {
-    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(p))
-        {
-            if (editor->getWantsKeyboardFocus() && editor->isEnabled())
-            {
-                editor->grabKeyboardFocus();
-                return;
-            }
-            break;
-        }
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        focused->giveAwayKeyboardFocus();
+    qelGiveFocusToEditor(*this);
 }
 
 bool QelControl::handleMouseDown(const juce::MouseEvent& event)

@@ -291,6 +291,8 @@ protected:
     const QelControlPainterData& painterStaged() const;
     void publishPainterData();
     void markPainterDirty();
+    // Starts the hover fade toward the state; nothing with hover markers off.
+    void markHovered(bool hovered);
     void giveFocusToEditor();
     // One stepUp or stepDown with the event's keyboard modifiers (a wheel
     // notch, a kind's click).

@@ -1,5 +1,7 @@
 #include "framework/widgets/controls/QelKeyHandler.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <vector>
 
 QelKeyHandler::QelKeyHandler()
@@ -125,4 +127,16 @@ void QelKeyHandler::forgetHeldKeys()
 {
     releasedDuringDispatch = true;
     heldKeys.clear();
+}
+
+void qelGiveFocusToEditor(juce::Component& component)
+{
+    if (auto* editor = component.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        if (editor->getWantsKeyboardFocus() && editor->isEnabled())
+        {
+            editor->grabKeyboardFocus();
+            return;
+        }
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
 }

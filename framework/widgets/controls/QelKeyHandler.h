@@ -62,3 +62,8 @@ private:
     bool releasedDuringDispatch = false;
     std::map<int, KeyRecord> heldKeys; // ascending key codes
 };
+
+// Keyboard focus back to the window: the nearest juce::AudioProcessorEditor
+// above the component takes it when it wants focus and is enabled; otherwise
+// the component that holds the focus gives it away.
+void qelGiveFocusToEditor(juce::Component& component);

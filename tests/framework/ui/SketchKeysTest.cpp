@@ -2,10 +2,14 @@
 // lists, their release reaches the same controls, and losing focus releases
 // held keys; Tab, Shift+Tab and the backtick move the focus among the
 // editor's controls from the sketch's own, and Escape hands it to the editor.
+// Sketch controls: a sketch keeps those of the parameters its layout lists,
+// hears their keys and their presses, and leaves them their keyboard focus.
 
 #include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/controls/QelControl.h"
+#include "framework/widgets/controls/QelSketchControl.h"
+#include "product/TWLParamDescriptors.h"
 #include "GLTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,62 @@ struct ArrowSketch : TWLSketch
 struct WaveFocusSketch : ArrowSketch
 {
     FocusControl getFocusControl() override { return {Wave, true}; }
+};
+
+// Depth drawn by a sketch (the product draws none).
+const ParamDescriptor& sketchDepthRow()
+{
+    static const ParamDescriptor row = [] {
+        ParamDescriptor r = paramDescriptors.at(Depth);
+        r.controlKind = 12;
+        r.sketchId = 9;
+        return r;
+    }();
+    return row;
+}
+
+// An element at (300, 40), 100 x 80, that edits Depth.
+const SketchLayout& depthElement()
+{
+    static const SketchLayout layout = [] {
+        SketchLayout l = sketchLayouts.at(1);
+        l.id = 9;
+        l.bounds = {300, 40, 100, 80};
+        l.meteringOnly = false;
+        l.parameters = {Depth};
+        l.focusParameter = Depth;
+        return l;
+    }();
+    return layout;
+}
+
+// Takes presses (asking for Depth at 0.8) and keys, and records them.
+struct DepthElement : TWLSketch
+{
+    DepthElement() : TWLSketch(depthElement()) {}
+    bool mouseEvent(int type, const juce::MouseEvent& e, std::vector<ParameterChange>* changes) override
+    {
+        if (type == mouseDown)
+        {
+            downs.push_back(e.position);
+            changes->push_back({uint32_t(Depth), 0.8f, 0, false});
+        }
+        return true;
+    }
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
+    {
+        keys.push_back({key.getKeyCode(), origin});
+        return true;
+    }
+    std::vector<juce::Point<float>> downs;
+    std::vector<std::pair<int, juce::Component*>> keys;
+};
+
+// An editor that takes the keyboard focus.
+struct Panel : juce::AudioProcessorEditor
+{
+    explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
 struct Keys : ::testing::Test
@@ -136,11 +196,7 @@ TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
 {
     // An editor with three controls in a row and the display below them, in a
     // real window: the keyboard focus only goes to what is showing.
-    struct Panel : juce::AudioProcessorEditor
-    {
-        explicit Panel(QelAudioProcessor& p) : juce::AudioProcessorEditor(p) { setWantsKeyboardFocus(true); }
-        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    } panel(processor);
+    Panel panel(processor);
     panel.setBounds(40, 40, 600, 240);
     QelSketchPublic component(processor, false);
     int x = 0;
@@ -188,4 +244,82 @@ TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
     EXPECT_FALSE(component.keyPressed(juce::KeyPress(juce::KeyPress::tabKey)));
     for (int index : {int(Depth), int(Wave), int(Rate)})
         panel.removeChildComponent(controls[index].get());
+}
+
+TEST_F(Keys, SketchKeepsTheListedSketchControlsAndHearsTheirKeys)
+{
+    QelSketchPublic component(processor, false);
+    auto depth = std::make_shared<QelSketchControl>(&processor.getParameterAt(Depth), unsigned(Depth), &component,
+                                                    sketchDepthRow());
+    ParamDescriptor waveRow = paramDescriptors.at(Wave);
+    waveRow.controlKind = 12;
+    auto wave = std::make_shared<QelSketchControl>(&processor.getParameterAt(Wave), unsigned(Wave), &component, waveRow);
+    auto blank = std::make_shared<QelBlankControl>(&processor.getParameterAt(Depth), unsigned(Depth));
+    auto element = std::make_shared<DepthElement>();
+    element->attachControls({blank, wave, nullptr, depth});
+    ASSERT_EQ(element->controls.size(), 1u) << "only the sketch control of a listed parameter";
+    EXPECT_EQ(element->controls.front(), depth);
+
+    // The editor's key forwarder passes a key from that control to the sketch.
+    auto* display = stereoDisplay(component);
+    ASSERT_NE(display, nullptr);
+    display->children.push_back(element);
+    const juce::KeyPress key('x', {}, 'x');
+    EXPECT_TRUE(component.keyForwarder.keyPressed(key, depth.get()));
+    EXPECT_FALSE(component.keyForwarder.keyPressed(key, wave.get())) << "not held by any sketch";
+    ASSERT_EQ(element->keys.size(), 1u);
+    EXPECT_EQ(element->keys.front().second, depth.get());
+}
+
+TEST_F(Keys, PressThroughASketchControlLeavesItTheFocusAndAPressBesideItFocusesTheSketch)
+{
+    Panel panel(processor);
+    panel.setBounds(40, 40, 600, 240);
+    QelSketchPublic component(processor, false);
+    component.setBounds(0, 60, 600, 180);
+    panel.addAndMakeVisible(component);
+    // The control lies over the element's left half and is hit only there.
+    auto control = std::make_shared<QelSketchControl>(&processor.getParameterAt(Depth), unsigned(Depth), &component,
+                                                      sketchDepthRow());
+    control->setBounds(300, 100, 100, 80);
+    control->sketchPainter().hitRect.store({0, 0, 50, 80});
+    panel.addAndMakeVisible(*control);
+    component.sketchControls.push_back(control);
+    auto* display = stereoDisplay(component);
+    ASSERT_NE(display, nullptr);
+    auto element = std::make_shared<DepthElement>();
+    element->attachControls({control});
+    display->children.push_back(element);
+    const int sketch = int(display->children.size()) - 1;
+
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+    ASSERT_TRUE(waitUntilViewable(panel));
+    panel.toFront(true);
+    auto& parameter = processor.getParameterAt(Depth);
+
+    // Through the control: the element hears the press at the same point,
+    // the change is made inside a closed gesture, and the focus stays on the
+    // control.
+    // The first input to a new window may be dropped: the click is repeated
+    // until it arrived.
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt)
+    {
+        clickAt(control->localPointToGlobal(juce::Point<int>(20, 30)));
+        reached = dispatchUntil([&] { return !element->downs.empty() && parameter.getOpenGestureCount() == 0; }, 5000);
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(element->downs.front(), juce::Point<float>(20, 30));
+    EXPECT_FLOAT_EQ(parameter.getValue(), 0.8f);
+    EXPECT_TRUE(control->hasKeyboardFocus(false));
+    EXPECT_EQ(display->focusedChild.load(), -1);
+
+    // Beside it, on the element itself: the element takes the focus.
+    const size_t pressed = element->downs.size();
+    clickAt(component.localPointToGlobal(juce::Point<int>(370, 70)));
+    ASSERT_TRUE(dispatchUntil([&] { return element->downs.size() > pressed && component.hasKeyboardFocus(false); }));
+    EXPECT_EQ(element->downs.back(), juce::Point<float>(70, 30));
+    EXPECT_EQ(display->focusedChild.load(), sketch);
+    panel.removeChildComponent(control.get());
 }

@@ -123,6 +123,29 @@ void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool do
     click(window, local, down ? 5 : 4);
 }
 
+void WindowInput::drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    Display* d = display();
+    if (d == nullptr)
+        return;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto moveTo = [&](juce::Point<int> local) {
+        const auto at = window.localPointToGlobal(local);
+        XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
+        XFlush(d);
+        dispatchUntil([&] { return source.getScreenPosition().roundToInt() == at; });
+    };
+    moveTo(from);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    dispatchUntil([&] { return source.isDragging(); });
+    for (int i = 1; i <= steps; ++i)
+        moveTo(from + (to - from) * i / steps);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    dispatchUntil([&] { return !source.isDragging(); });
+}
+
 std::string WindowInput::runShell(const std::string& command, int timeoutMs)
 {
     const auto out = juce::File::createTempFile("twl-shell-out");

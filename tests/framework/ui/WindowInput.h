@@ -31,6 +31,9 @@ void type(juce::Component& window, const std::string& text);
 void click(juce::Component& window, juce::Point<int> local, unsigned button);
 // One wheel step at a point of the window, down (towards the end) or up.
 void wheel(juce::Component& window, juce::Point<int> local, bool down);
+// A left-button drag between two points of the window in `steps` moves,
+// each one waited for until JUCE has seen it.
+void drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps = 4);
 
 // Runs the shell command to its end while JUCE's message loop runs (an
 // xclip asking this process for the clipboard needs JUCE to answer);
