@@ -198,8 +198,9 @@ protected:
     {
         while (head->next != head)
             unlinkNode(head->next);
-        // The head starts at 2 so that unlinking ordinary nodes never frees it.
-        releaseNode(head);
+        // The head starts at 2 so that unlinking ordinary nodes never frees it:
+        // drop that extra count, then release it like any node.
+        --head->refCount;
         releaseNode(head);
     }
 
