@@ -2,17 +2,6 @@
 
 #include "framework/processor/QelLanguage.h"
 
-namespace
-{
-const nlohmann::json& lookUp(const nlohmann::json& value, const char* key)
-{
-    static const nlohmann::json missing;
-    if (!value.is_object()) return missing;
-    const auto found = value.find(key);
-    return found == value.end() ? missing : *found;
-}
-} // namespace
-
 QelLayoutComponent::QelLayoutComponent(int language, int colourScheme, bool advanced_)
     : advanced(advanced_), drawnLanguage(language), drawnScheme(colourScheme),
       drawing(QeDrawingData::getShared())
@@ -23,7 +12,7 @@ QelLayoutComponent::QelLayoutComponent(int language, int colourScheme, bool adva
     data.staged = Data{language, colourScheme, {}};
     data.publish();
     if (const auto document = drawing->json->document())
-        flagsLayer = QeDrawingLayer::fromJSON(lookUp(lookUp(*document, "flags"), "arm"), "default", {});
+        flagsLayer = QeDrawingLayer::fromJSON(jsonMember(jsonMember(*document, "flags"), "arm"), "default", {});
 }
 
 void QelLayoutComponent::paintSkia(SkCanvas* canvas)
@@ -38,13 +27,13 @@ void QelLayoutComponent::paintSkia(SkCanvas* canvas)
         const char* code = QelLanguage::languageCode(QelLanguage::Language(d.language));
         const auto document = drawing->json->document();
         labelsLayer = QeDrawingLayer::fromJSON(
-            lookUp(lookUp(*document, advanced ? "clump-labels-adv" : "clump-labels"), code), variant, d.hidden);
+            jsonMember(jsonMember(*document, advanced ? "clump-labels-adv" : "clump-labels"), code), variant, d.hidden);
         ++labelsBuildCount;
     }
     if (!(sameLook && !backgroundLayer.empty()))
     {
         const auto document = drawing->json->document();
-        backgroundLayer = QeDrawingLayer::fromJSON(lookUp(*document, advanced ? "bg-adv" : "bg"), variant, d.hidden);
+        backgroundLayer = QeDrawingLayer::fromJSON(jsonMember(*document, advanced ? "bg-adv" : "bg"), variant, d.hidden);
         ++backgroundBuildCount;
     }
     backgroundLayer.draw(canvas);

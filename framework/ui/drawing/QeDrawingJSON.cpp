@@ -79,6 +79,15 @@ std::shared_ptr<const nlohmann::json> parseCompressed(const void* data, size_t s
 }
 } // namespace
 
+const nlohmann::json& jsonMember(const nlohmann::json& value, std::string_view key)
+{
+    static const nlohmann::json missing;
+    if (!value.is_object())
+        return missing;
+    const auto found = value.find(key);
+    return found == value.end() ? missing : *found;
+}
+
 nlohmann::json decompressJSON(const void* data, size_t size, size_t maxInflatedBytes)
 {
     if (data == nullptr || size == 0) return nullptr;

@@ -7,6 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+// The member `key` of a JSON object, or a null value when `value` is no
+// object or has no such member: lookups into the drawing never throw.
+const nlohmann::json& jsonMember(const nlohmann::json& value, std::string_view key);
 
 // The panel's vector drawing, parsed from the compiled-in gzip JSON, with the
 // installed translations merged in at most once. The document is copy on

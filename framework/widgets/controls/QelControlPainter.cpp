@@ -16,15 +16,6 @@
 
 namespace
 {
-const nlohmann::json& lookUp(const nlohmann::json& value, const std::string& key)
-{
-    static const nlohmann::json missing;
-    if (!value.is_object())
-        return missing;
-    const auto found = value.find(key);
-    return found == value.end() ? missing : *found;
-}
-
 constexpr float pi = 3.14159265358979f;
 } // namespace
 
@@ -71,9 +62,9 @@ void QelControl::Painter::rebuildStyleLayers(const Data& d)
     if (d.language != 0)
         drawing->mergeTranslationsOnce();
     const auto document = drawing->document();
-    backgroundsLayer = QeDrawingLayer::fromJSON(lookUp(lookUp(*document, "param-bgs"), key), variant, {});
+    backgroundsLayer = QeDrawingLayer::fromJSON(jsonMember(jsonMember(*document, "param-bgs"), key), variant, {});
     const std::string code = d.language == 0 ? "en" : QelLanguage::languageCode(QelLanguage::Language(d.language));
-    labelsLayer = QeDrawingLayer::fromJSON(lookUp(lookUp(lookUp(*document, "param-labels"), key), code), variant, {});
+    labelsLayer = QeDrawingLayer::fromJSON(jsonMember(jsonMember(jsonMember(*document, "param-labels"), key), code), variant, {});
 }
 
 void QelControl::Painter::buildLockPattern()

@@ -30,15 +30,6 @@ constexpr float pi = 3.14159265358979f;
 // Drawn menu items are this high, the drawing centred in them.
 constexpr int drawnItemHeight = 26;
 
-const nlohmann::json& member(const nlohmann::json& value, const std::string& key)
-{
-    static const nlohmann::json missing;
-    if (!value.is_object())
-        return missing;
-    const auto found = value.find(key);
-    return found == value.end() ? missing : *found;
-}
-
 QelIndexedControl::Box trackOf(const ParamDescriptor& d)
 {
     return {d.activeArea.x, d.activeArea.y, d.activeArea.width, d.activeArea.height};
@@ -525,11 +516,11 @@ void QelIndexedControl::loadValueDrawing(QeDrawingLayer& out, const std::shared_
         drawing->mergeTranslationsOnce();
     const auto document = drawing->document();
     const std::string code = language == 0 ? "en" : QelLanguage::languageCode(QelLanguage::Language(language));
-    const nlohmann::json& entry = member(member(member(*document, "param-string-translations"),
+    const nlohmann::json& entry = jsonMember(jsonMember(jsonMember(*document, "param-string-translations"),
                                                 std::to_string(parameterIndex)),
                                          std::to_string(valueIndex));
     const bool hasCode = entry.is_object() && entry.contains(code);
-    out = QeDrawingLayer::fromJSON(hasCode ? entry.at(code) : member(entry, "en"),
+    out = QeDrawingLayer::fromJSON(hasCode ? entry.at(code) : jsonMember(entry, "en"),
                                    colourScheme == 1 ? "dark" : "default", {});
 }
 
