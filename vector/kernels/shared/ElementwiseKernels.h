@@ -267,8 +267,9 @@ inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulu
 {
     using O = Ops<L>;
     const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
+    // The operands by reference: copies of them cost a short table's arithmetic.
     map<L, 1>(
-        [=](auto v) {
+        [&](auto v) {
             const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
             return O::mul(O::sub(t, O::trunc(t)), q.of(v));
         },
@@ -410,15 +411,18 @@ inline void vAddQuotient(const T* q, T divisor, T* io, unsigned int n)
     map<L, 1>([=](auto x, auto y) { return O::add(O::div(x, d.of(x)), y); }, io, n, q, io);
 }
 
-// The tremolo's depth applied to its gains in place: g = ((g - 1) x depth) + 1,
-// each sum and the product rounded apart, as vsAdd, vsMul and vsAdd give them
-// pass by pass (a depth of exactly 1 multiplies exactly).
+// The tremolo's depth applied to its sets' gains in place: g = ((g - 1) x
+// depth) + 1, each sum and the product rounded apart, as vsAdd, vsMul and
+// vsAdd give them pass by pass (a depth of exactly 1 multiplies exactly). The
+// operands are made once for every set and the formula is taken by reference.
 template <class L, typename T = typename L::T>
-inline void vGainAroundOne(T* g, T depth, unsigned int n)
+inline void vGainAroundOne(T* const* gains, T depth, unsigned int sets, unsigned int n)
 {
     using O = Ops<L>;
     const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth);
-    map<L, 1>([=](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); }, g, n, g);
+    const auto gain = [&](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); };
+    for (unsigned int j = 0; j < sets; ++j)
+        map<L, 1>(gain, gains[j], n, gains[j]);
 }
 
 // The oscillator's sets in place, channel by channel in one pass each: set c
