@@ -37,7 +37,7 @@
     void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
                        unsigned int n);                                                                            \
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
-    void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);            \
+    void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     }                                                                                                              \
     }
 
