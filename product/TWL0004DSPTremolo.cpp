@@ -143,9 +143,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
     PV::prefixSum(start, phase, phase, n);
-    vTWL_simd->vsMul(phase, 0.5, phase, n);
-    vTWL_simd->vFrac(phase, phase, n);
-    vTWL_simd->vsMul(phase, 2.0, phase, n);
+    TWLWrapTwoCycles(phase, n);
     phaseAccumulator = phase[n - 1];
     TWLConvert(phase, set0, n);
 

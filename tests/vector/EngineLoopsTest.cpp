@@ -298,6 +298,41 @@ TEST(EngineLoops, TremoloSetLoopsEqualTheirKernelPassesOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The phase sums wrapped into two cycles in one pass against vsMul, vFrac and
+// vsMul of the variant, bit for bit: every remainder length, starts off the
+// vector boundary, sums on and beside whole cycles, both zeros, negative sums,
+// NaN; the element after n untouched.
+TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
+{
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> sum(-5.0, 70000.0);
+    const double special[] = {0.0, -0.0, 2.0, 4.0, 1.9999999999999998, 3.0, -1.5, 65536.5,
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 37; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<double> expected(n + offset + 1);
+                for (double& x : expected)
+                    x = sum(rng);
+                for (unsigned k = 0; k < 9 && k < n; ++k)
+                    expected[offset + (k * 5) % n] = special[k];
+                std::vector<double> wrapped = expected;
+                double* e = expected.data() + offset;
+                vTWL_simd->vsMul(e, 0.5, e, n);
+                vTWL_simd->vFrac(e, e, n);
+                vTWL_simd->vsMul(e, 2.0, e, n);
+                TWLWrapTwoCycles(wrapped.data() + offset, n);
+                EXPECT_TRUE(arraysMatch(expected.data(), wrapped.data(), unsigned(expected.size())));
+            }
+    }
+    vTWL_wrapperReset();
+}
+
 // The symmetry warp of the oscillator's sets, written out as the engine's
 // generic loop computes it.
 float warpedBySymmetry(float p, float s)

@@ -425,6 +425,22 @@ inline void vGainAroundOne(T* const* gains, T depth, unsigned int sets, unsigned
         map<L, 1>(gain, gains[j], n, gains[j]);
 }
 
+// The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
+// 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
+// difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
+template <class L, typename T = typename L::T>
+inline void vWrapTwoCycles(T* x, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> half(T(0.5)), two(T(2));
+    map<L, 1>(
+        [&](auto v) {
+            const auto t = O::mul(v, half.of(v));
+            return O::mul(O::sub(t, O::trunc(t)), two.of(v));
+        },
+        x, n, x);
+}
+
 // The oscillator's sets in place, channel by channel in one pass each: set c
 // holds channel c's phase p on entry, and the pair p and p + 0.5 (half a
 // cycle on, into set channels + c) are each wrapped into one cycle as vFrac
