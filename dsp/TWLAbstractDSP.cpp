@@ -108,8 +108,12 @@ void TWLAbstractDSP::beginBlock()
 
 void TWLAbstractDSP::endBlock()
 {
+    // A state has something to forget only when set marked a change (every
+    // change sets changed): at small blocks the stores to every parameter's
+    // state cost more than the test.
     for (TWLTrackedValue<float>& state : paramStates)
-        state.endBlock();
+        if (state.changed)
+            state.endBlock();
     for (auto& entry : extraValueStates)
         entry.second.endBlock();
     isPlaying.endBlock();

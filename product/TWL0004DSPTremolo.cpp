@@ -143,9 +143,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
     PV::prefixSum(start, phase, phase, n);
-    vTWL_simd->vsMul(phase, 0.5, phase, n);
-    vTWL_simd->vFrac(phase, phase, n);
-    vTWL_simd->vsMul(phase, 2.0, phase, n);
+    TWLWrapTwoCycles(phase, n);
     phaseAccumulator = phase[n - 1];
     TWLConvert(phase, set0, n);
 
@@ -201,16 +199,22 @@ void TWL0004DSP::runOscillator(unsigned n)
         for (uint32_t c = 1; c < numWorkChannels; ++c)
             std::memcpy(phases.channels[c], set0, sizeof(float) * n);
 
+    // Each channel's phase and the phase half a cycle on, wrapped into one
+    // cycle and warped by the symmetry: one pass per channel while the symmetry
+    // is steady (at small blocks each pass's call cost as much as its
+    // arithmetic), the same values as the passes below.
+    if (!symmetry.isRamping())
+    {
+        TWLWarpedPhaseSets(phases.channels.data(), numWorkChannels, symmetry.value, n);
+        return;
+    }
     for (uint32_t c = 0; c < numWorkChannels; ++c)
         vTWL_simd->vsAdd(phases.channels[c], 0.5f, phases.channels[numWorkChannels + c], n);
     for (uint32_t j = 0; j < numSets; ++j)
     {
         float* p = phases.channels[j];
         vTWL_simd->vFrac(p, p, n);
-        if (symmetry.isRamping())
-            Shapes::warpSymmetry(p, n, symmetry.buffer.data());
-        else
-            Shapes::warpSymmetry(p, n, symmetry.value);
+        Shapes::warpSymmetry(p, n, symmetry.buffer.data());
     }
 }
 

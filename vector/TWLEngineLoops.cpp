@@ -80,4 +80,14 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
     TWL_RUN_ON_SELECTED_VARIANT(vGainAroundOne, gains, depth, sets, n)
 }
 
+void TWLWrapTwoCycles(double* x, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vWrapTwoCycles, x, n)
+}
+
+void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vWarpedPhaseSets, sets, channels, symmetry, n)
+}
+
 #undef TWL_RUN_ON_SELECTED_VARIANT

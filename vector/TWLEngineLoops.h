@@ -51,3 +51,17 @@ void TWLRaisedCosine(const float* const* phases, float scale, float* const* out,
 // and the product rounded apart: the values of vsAdd, vsMul and vsAdd pass by
 // pass on every variant, in one pass. Allocates, locks and checks nothing.
 void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);
+
+// x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
+// oscillator's phase sums wrapped into two cycles, each product and the
+// difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass
+// on every variant, in one pass. Allocates, locks and checks nothing.
+void TWLWrapTwoCycles(double* x, unsigned int n);
+
+// The tremolo oscillator's 2 x channels sets from the phases held in the first
+// channels arrays of sets: sets[channels + c] = phase c + 0.5, then every set
+// wrapped into one cycle (x - trunc(x)) and warped by the steady symmetry s
+// (w x (1 / 2s) up to s, w x (1 / (2 - 2s)) + (0.5 - s / (2 - 2s)) after it): the
+// values of vsAdd, vFrac and the symmetry warp pass by pass on every variant,
+// in one pass per channel. Allocates, locks and checks nothing.
+void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);

@@ -297,4 +297,104 @@ TEST(EngineLoops, TremoloSetLoopsEqualTheirKernelPassesOnEveryVariant)
     }
     vTWL_wrapperReset();
 }
+
+// The phase sums wrapped into two cycles in one pass against vsMul, vFrac and
+// vsMul of the variant, bit for bit: every remainder length, starts off the
+// vector boundary, sums on and beside whole cycles, both zeros, negative sums,
+// NaN; the element after n untouched.
+TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
+{
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> sum(-5.0, 70000.0);
+    const double special[] = {0.0, -0.0, 2.0, 4.0, 1.9999999999999998, 3.0, -1.5, 65536.5,
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 37; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<double> expected(n + offset + 1);
+                for (double& x : expected)
+                    x = sum(rng);
+                for (unsigned k = 0; k < 9 && k < n; ++k)
+                    expected[offset + (k * 5) % n] = special[k];
+                std::vector<double> wrapped = expected;
+                double* e = expected.data() + offset;
+                vTWL_simd->vsMul(e, 0.5, e, n);
+                vTWL_simd->vFrac(e, e, n);
+                vTWL_simd->vsMul(e, 2.0, e, n);
+                TWLWrapTwoCycles(wrapped.data() + offset, n);
+                EXPECT_TRUE(arraysMatch(expected.data(), wrapped.data(), unsigned(expected.size())));
+            }
+    }
+    vTWL_wrapperReset();
+}
+
+// The symmetry warp of the oscillator's sets, written out as the engine's
+// generic loop computes it.
+float warpedBySymmetry(float p, float s)
+{
+    const float below = 1.0f / (2.0f * s);
+    const float above = 1.0f / (2.0f - 2.0f * s);
+    const float offset = 0.5f - s / (2.0f - 2.0f * s);
+    return p <= s ? p * below : p * above + offset;
+}
+
+// The oscillator's sets formed, wrapped and warped in one pass per channel
+// against vsAdd and vFrac of the variant and the warp written out, bit for
+// bit: every remainder length, starts off the vector boundary, phases that
+// wrap onto the symmetry, onto zero from either side and past it, NaN; the
+// element after n untouched.
+TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
+{
+    const float symmetries[] = {0.5f, 0.3f, float(1.0 / 48000.0), float(1.0 - 1.0 / 48000.0)};
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> sample(-2.5f, 2.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned channels : {1u, 2u, 3u})
+            for (const float s : symmetries)
+                for (unsigned n = 0; n <= 37; ++n)
+                    for (unsigned offset : {0u, 1u})
+                    {
+                        SCOPED_TRACE(testing::Message() << channels << " " << s << " " << n);
+                        std::vector<std::vector<float>> expected(2 * channels), out(2 * channels);
+                        float* sets[6];
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                        {
+                            out[j].resize(n + offset + 1);
+                            for (float& x : out[j])
+                                x = sample(rng);
+                            const float special[] = {s, s + 1.0f, s - 0.5f, -0.0f, 1.0f, -1.0f, 0.5f,
+                                                     std::numeric_limits<float>::quiet_NaN()};
+                            for (unsigned k = 0; k < 8 && k + 1 < n; ++k)
+                                out[j][offset + k + (j + k) % 2] = special[k];
+                            expected[j] = out[j];
+                            sets[j] = out[j].data() + offset;
+                        }
+                        for (unsigned c = 0; c < channels; ++c)
+                            vTWL_simd->vsAdd(expected[c].data() + offset, 0.5f,
+                                             expected[channels + c].data() + offset, n);
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                        {
+                            float* e = expected[j].data() + offset;
+                            vTWL_simd->vFrac(e, e, n);
+                            for (unsigned i = 0; i < n; ++i)
+                                e[i] = warpedBySymmetry(e[i], s);
+                        }
+                        TWLWarpedPhaseSets(sets, channels, s, n);
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                        {
+                            EXPECT_TRUE(arraysMatch(expected[j].data() + offset, sets[j], n));
+                            EXPECT_TRUE(sameBits(expected[j].back(), out[j].back())) << "the element after n stays";
+                        }
+                    }
+    }
+    vTWL_wrapperReset();
+}
 } // namespace

@@ -15,6 +15,9 @@
 // and added back in one pass each; TWLWidenScaledLessScaled and TWLAddQuotient
 // call them. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
+// vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
+// and its sets formed, wrapped and warped, in one pass (per channel);
+// TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
 // Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
@@ -35,6 +38,8 @@
     void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
                        unsigned int n);                                                                            \
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
+    void vWrapTwoCycles(double* x, unsigned int n);                                                                \
+    void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     }                                                                                                              \
     }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "vector/kernels/shared/BlockPaths.h"
 #include "vector/kernels/shared/KernelShape.h"
 
 // Element-wise kernels, written once over the lane traits L of a variant.
@@ -266,8 +267,9 @@ inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulu
 {
     using O = Ops<L>;
     const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
+    // The operands by reference: copies of them cost a short table's arithmetic.
     map<L, 1>(
-        [=](auto v) {
+        [&](auto v) {
             const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
             return O::mul(O::sub(t, O::trunc(t)), q.of(v));
         },
@@ -409,15 +411,60 @@ inline void vAddQuotient(const T* q, T divisor, T* io, unsigned int n)
     map<L, 1>([=](auto x, auto y) { return O::add(O::div(x, d.of(x)), y); }, io, n, q, io);
 }
 
-// The tremolo's depth applied to its gains in place: g = ((g - 1) x depth) + 1,
-// each sum and the product rounded apart, as vsAdd, vsMul and vsAdd give them
-// pass by pass (a depth of exactly 1 multiplies exactly).
+// The tremolo's depth applied to its sets' gains in place: g = ((g - 1) x
+// depth) + 1, each sum and the product rounded apart, as vsAdd, vsMul and
+// vsAdd give them pass by pass (a depth of exactly 1 multiplies exactly). The
+// operands are made once for every set and the formula is taken by reference.
 template <class L, typename T = typename L::T>
-inline void vGainAroundOne(T* g, T depth, unsigned int n)
+inline void vGainAroundOne(T* const* gains, T depth, unsigned int sets, unsigned int n)
 {
     using O = Ops<L>;
     const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth);
-    map<L, 1>([=](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); }, g, n, g);
+    const auto gain = [&](auto x) { return O::add(O::mul(O::add(x, minusOne.of(x)), d.of(x)), one.of(x)); };
+    for (unsigned int j = 0; j < sets; ++j)
+        map<L, 1>(gain, gains[j], n, gains[j]);
+}
+
+// The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
+// 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
+// difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
+template <class L, typename T = typename L::T>
+inline void vWrapTwoCycles(T* x, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> half(T(0.5)), two(T(2));
+    map<L, 1>(
+        [&](auto v) {
+            const auto t = O::mul(v, half.of(v));
+            return O::mul(O::sub(t, O::trunc(t)), two.of(v));
+        },
+        x, n, x);
+}
+
+// The oscillator's sets in place, channel by channel in one pass each: set c
+// holds channel c's phase p on entry, and the pair p and p + 0.5 (half a
+// cycle on, into set channels + c) are each wrapped into one cycle as vFrac
+// wraps them (w = x - trunc(x)) and warped by a steady symmetry s: w x below
+// where w <= s, w x above + offset elsewhere, each product, sum and quotient
+// rounded apart, as vsAdd, vFrac and the generic warp give them pass by pass.
+// The operands are made once for every channel and the formula is taken by
+// reference: at small blocks their copies cost as much as the arithmetic.
+template <class L, typename T = typename L::T>
+inline void vWarpedPhaseSets(T* const* sets, unsigned int channels, T s, unsigned int n)
+{
+    using O = Ops<L>;
+    const T rising = T(2) - T(2) * s;
+    const Scalar<L> half(T(0.5)), symmetry(s), below(T(1) / (T(2) * s)), above(T(1) / rising),
+        offset(T(0.5) - s / rising);
+    const auto wrapAndWarp = [&](auto x) {
+        const auto w = O::sub(x, O::trunc(x));
+        return O::selectGe(symmetry.of(w), w, O::mul(w, below.of(w)), O::add(O::mul(w, above.of(w)), offset.of(w)));
+    };
+    const auto pair = [&](auto x) {
+        return std::array<decltype(x), 2>{wrapAndWarp(x), wrapAndWarp(O::add(x, half.of(x)))};
+    };
+    for (unsigned int c = 0; c < channels; ++c)
+        mapMany<L, 1>(pair, pair, std::array<T*, 2>{sets[c], sets[channels + c]}, n, sets[c]);
 }
 
 } // namespace elementwise
