@@ -1,7 +1,7 @@
 // The editor as a host shows it: a top-level window under the test display
 // with its OpenGL context, its timer and its render thread.
 
-#include "EditorTestSupport.h"
+#include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 #include "XWindowSize.h"
 

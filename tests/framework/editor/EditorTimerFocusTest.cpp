@@ -1,7 +1,7 @@
 // The editor's timer (Tempo Sync, DSP configuration) and keyboard focus
 // (traversal in control order, the ring).
 
-#include "EditorTestSupport.h"
+#include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 
 #include "framework/processor/TWLFloatPair.h"

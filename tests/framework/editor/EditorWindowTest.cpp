@@ -1,7 +1,7 @@
 // The editor's window: sizes and scales, the advanced pane's state, MIDI
 // learn, dropped files, the parameter-index query and popup clicks.
 
-#include "EditorTestSupport.h"
+#include "EditorWindowFixture.h"
 
 #include "product/TWLParamDescriptors.h"
 
