@@ -379,6 +379,11 @@ void QelAudioProcessorEditor::reloadMidiMap()
     midiMap = processor.pluginState.getMidiMap();
 }
 
+void QelAudioProcessorEditor::midiClearMap(const std::vector<QelMidiKey>& sources)
+{
+    midiMap = processor.midiClearMap(sources);
+}
+
 void QelAudioProcessorEditor::applyParameterLockStates(const QelParameterLocks& locks)
 {
     bool differs = false;

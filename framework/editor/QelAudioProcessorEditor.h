@@ -120,6 +120,9 @@ public:
     // ignored.
     void setParameterFromHud(unsigned index, float normalised);
     void reloadMidiMap();
+    // Removes MIDI sources from the map: the state and the audio thread get
+    // the result (the audio thread swaps it in; nothing is freed there).
+    void midiClearMap(const std::vector<QelMidiKey>& sources);
     void applyParameterLockStates(const QelParameterLocks& locks);
     QelLanguage::Language resolveLanguage() const;
     // 0 light, 1 dark: the DarkMode preference with "Auto" following the system.

@@ -139,6 +139,18 @@ TEST_F(EditorWindow, MidiLearnTwiceLeavesNoOverlayAndRestoresFocusOnClick)
         EXPECT_TRUE(c->getMouseClickGrabsKeyboardFocus()) << c->index;
 }
 
+TEST_F(EditorWindow, ClearedMidiSourcesLeaveTheEditorsMapAndTheState)
+{
+    using Type = QelMidiMessageType;
+    processor->pluginState.setMidiMap({{{Type::controller, 3}, int32_t(Depth)}, {{Type::note, 60}, int32_t(Wave)}});
+    auto& e = open();
+    ASSERT_EQ(e.midiMap.size(), 2u);
+    e.midiClearMap({{Type::controller, 3}});
+    const QelMidiMap expected{{{Type::note, 60}, int32_t(Wave)}};
+    EXPECT_EQ(e.midiMap, expected);
+    EXPECT_EQ(processor->pluginState.getMidiMap(), expected);
+}
+
 TEST_F(EditorWindow, DropsNeedOneFileAndADisplay)
 {
     auto& e = open();
