@@ -40,6 +40,7 @@
 #include <vector>
 
 class QelRenderContext;
+class QelHUDControl;
 
 class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                 public QelSignals::Trackable,
@@ -160,9 +161,10 @@ public:
     bool renderHasDspInfo = false; // render thread
     std::shared_ptr<QelMetaComponent> advancedPanel, contentComponent, mainPanel, stripPanel, bottomPanel;
     std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
-    // The HUD, the preset view, the task buttons and both toolbars are added
-    // to the window by their own builders; until then the editor's calls to
-    // them go through the seams below (paneTaskButton..., zoomButtons...).
+    std::shared_ptr<QelHUDControl> hudControl;
+    // The preset view, the task buttons and both toolbars are not part of the
+    // window yet; the editor's calls to them go through the seams below
+    // (paneTaskButton..., zoomButtons..., midiLearnButton...).
     QelTooltipWindow tooltipWindow;
     std::vector<std::shared_ptr<QelControl>> controls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};

@@ -3,6 +3,8 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/widgets/controls/QelHUDControl.h"
+#include "framework/widgets/controls/QelIndexedControl.h"
 #include "framework/widgets/controls/QelNumberControl.h"
 #include "framework/widgets/controls/QelSlider.h"
 #include "framework/widgets/controls/QelToggle.h"
@@ -28,6 +30,10 @@ std::shared_ptr<QelControl> makeControl(QelAudioParameter* parameter, unsigned i
     case 1:
     case 2:
         return std::make_shared<QelToggle>(parameter, index, d.valueRects);
+    case 3:
+    case 7:
+    case 8:
+        return std::make_shared<QelIndexedControl>(parameter, index);
     case 6:
         return std::make_shared<QelNumberControl>(parameter, index);
     default:
@@ -90,6 +96,14 @@ void QelAudioProcessorEditor::buildUI()
         productSketch.controlsByIndex[i] = control.get();
         controls.push_back(std::move(control));
     }
+
+    // The HUD's switches, in the strip beside the display.
+    hudControl = std::make_shared<QelHUDControl>(hudSpec);
+    hudControl->setBounds(toInt(hudSpec.bounds).translated(-stripPanel->getX(), -stripPanel->getY()));
+    hudControl->updateLabels(int(resolveLanguage()));
+    stripPanel->addAndMakeVisible(*hudControl);
+    stripPanel->children.push_back(hudControl);
+    hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
 
     // Above the controls: the focus ring.
     contentComponent->addAndMakeVisible(*focusRingParent);

@@ -5,6 +5,7 @@
 
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/widgets/controls/QelGuarded.h"
+#include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
@@ -190,7 +191,8 @@ void QelAudioProcessorEditor::parameterValueChanged(unsigned index, float normal
     if (old.first != normalised || old.second != shown)
         productSketch.pollFlag = true;
 
-    // The HUD follows its parameter once it is part of the window.
+    if (hudControl)
+        hudControl->parameterChanged(index, normalised);
 
     const float real = convertFrom0to1(index, normalised);
     if (!d.hideByValue.empty() && !d.showByValue.empty())

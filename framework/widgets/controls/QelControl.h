@@ -294,12 +294,14 @@ protected:
     void publishPainterData();
     void markPainterDirty();
     void giveFocusToEditor();
+    // One stepUp or stepDown with the event's keyboard modifiers (a wheel
+    // notch, a kind's click).
+    void wheelStep(const juce::MouseEvent& event, bool up);
 
 private:
     juce::String typedText;
     const ParamDescriptor* const tableDescriptor;
 
-    void wheelStep(const juce::MouseEvent& event, bool up);
     float currentNormalised() const;
     bool writeNormalisedWithNotification(float normalised);
 };

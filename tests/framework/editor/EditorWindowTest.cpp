@@ -3,6 +3,11 @@
 
 #include "EditorWindowFixture.h"
 
+#include "framework/widgets/controls/QelHUDControl.h"
+#include "framework/widgets/controls/QelIndexedControl.h"
+#include "framework/widgets/controls/QelNumberControl.h"
+#include "framework/widgets/controls/QelSlider.h"
+#include "framework/widgets/controls/QelToggle.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <cmath>
@@ -193,4 +198,33 @@ TEST_F(EditorWindow, HostScalesThatCannotScaleAreIgnored)
     e.setScaleFactor(1.5f);
     e.setScaleFactor(1.5f);
     EXPECT_EQ(e.hostScale.load(), 1.5f);
+}
+
+TEST_F(EditorWindow, OneControlPerParameterInItsPanel)
+{
+    auto& e = open();
+    ASSERT_EQ(e.controls.size(), size_t(numParams));
+    int sliders = 0, indexed = 0, toggles = 0, numbers = 0;
+    for (size_t i = 0; i < e.controls.size(); ++i)
+    {
+        QelControl* c = e.controls[i].get();
+        EXPECT_EQ(c->index, unsigned(i));
+        EXPECT_EQ(e.controlFor(unsigned(i)), c);
+        EXPECT_EQ(c->parameter, &processor->getParameterAt(i));
+        sliders += dynamic_cast<QelSlider*>(c) != nullptr;
+        indexed += dynamic_cast<QelIndexedControl*>(c) != nullptr;
+        toggles += dynamic_cast<QelToggle*>(c) != nullptr;
+        numbers += dynamic_cast<QelNumberControl*>(c) != nullptr;
+    }
+    EXPECT_EQ(sliders, 10);
+    EXPECT_EQ(indexed, 4);
+    EXPECT_EQ(toggles, 3);
+    EXPECT_EQ(numbers, 6);
+
+    EXPECT_EQ(e.controlFor(MasterOnOff)->getParentComponent(), e.stripPanel.get());
+    EXPECT_EQ(e.controlFor(MasterOnOff)->getPosition(), juce::Point<int>(5, 219));
+    EXPECT_EQ(e.controlFor(HQMode)->getParentComponent(), e.advancedPanel.get());
+    EXPECT_EQ(e.controlFor(HQMode)->getPosition(), juce::Point<int>(4, 382));
+    ASSERT_NE(e.hudControl, nullptr);
+    EXPECT_EQ(e.hudControl->getParentComponent(), e.stripPanel.get());
 }

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace juce::gl;
@@ -85,6 +86,39 @@ TestImage grabScreen(juce::Rectangle<int> area)
             image.pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(grab, x, y));
     XDestroyImage(grab);
     return image;
+}
+
+namespace
+{
+// Largest channel difference between the grab and the component's own
+// paint, premultiplied as the server keeps a window without alpha.
+int maxDifference(const TestImage& grab, const juce::Image& image)
+{
+    if (grab.width != image.getWidth() || grab.height != image.getHeight())
+        return 256;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    int worst = 0;
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+        {
+            const auto expected = pixels.getPixelColour(x, y).getPixelARGB();
+            const auto got = grab.rgba(x, y);
+            worst = std::max({worst, std::abs(got[0] - expected.getRed()), std::abs(got[1] - expected.getGreen()),
+                              std::abs(got[2] - expected.getBlue())});
+        }
+    return worst;
+}
+} // namespace
+
+bool waitUntilShown(juce::Component& window, TestImage& grab)
+{
+    if (!waitUntilViewable(window))
+        return false;
+    return dispatchUntil([&] {
+        const auto own = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
+        grab = grabScreen(window.getScreenBounds());
+        return maxDifference(grab, own) <= 2;
+    });
 }
 
 void movePointerTo(juce::Point<int> screen)

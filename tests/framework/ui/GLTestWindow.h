@@ -32,6 +32,10 @@ TestImage grabScreen(juce::Rectangle<int> area);
 // still be on their way to it); a press and release of a button (1 left, 3
 // right) at that point.
 void movePointerTo(juce::Point<int> screen);
+// JUCE paints a window and hands the pixels to the server in its own time:
+// waits until the server shows what the window paints now (within 2 per
+// channel), and returns that grab.
+bool waitUntilShown(juce::Component& window, TestImage& grab);
 void clickAt(juce::Point<int> screen, unsigned int button = 1);
 
 class GLTestWindow : public juce::Component, private juce::OpenGLRenderer

@@ -13,6 +13,9 @@
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <vector>
 
 // Fills the track with white and draws the value text centred in it.
@@ -153,6 +156,15 @@ struct HostListener : juce::AudioProcessorParameter::Listener
     std::vector<std::array<int, 3>> sourcesAtWrite;
     std::vector<bool> gestures;
 };
+
+// Every gesture the host heard was closed again, and none is open.
+inline void expectGesturesBalanced(const HostListener& host)
+{
+    const auto begins = std::count(host.gestures.begin(), host.gestures.end(), true);
+    EXPECT_EQ(begins, std::ptrdiff_t(host.gestures.size()) - begins);
+    for (int source = 0; source < 3; ++source)
+        EXPECT_EQ(host.parameter.getGestureCount(source), 0) << "source " << source;
+}
 
 inline juce::MouseEvent mouseEventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, int64_t timeMs,
                                      int clicks = 1, bool dragged = false)

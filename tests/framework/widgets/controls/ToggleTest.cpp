@@ -60,15 +60,6 @@ struct ToggleFixture : ::testing::Test
     float real(unsigned index) { return param(index).getRealValue(); }
     void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 
-    // Every gesture the host heard was closed again, and none is open.
-    static void expectBalanced(const HostListener& host)
-    {
-        const auto begins = std::count(host.gestures.begin(), host.gestures.end(), true);
-        EXPECT_EQ(begins, std::ptrdiff_t(host.gestures.size()) - begins);
-        for (int source = 0; source < 3; ++source)
-            EXPECT_EQ(host.parameter.getGestureCount(source), 0) << "source " << source;
-    }
-
     static TestImage render(QelToggle& toggle)
     {
         TestImage image(toggle.getWidth(), toggle.getHeight(), kRGBA_8888_SkColorType);
@@ -134,7 +125,7 @@ TEST_F(ToggleFixture, RateModeClickSelectsTheOtherButtonAtOnceAndFlipsTheSelecte
         EXPECT_EQ(real(RateMode) != before, c.flips) << "focus " << c.focusBeforePress << " ms before the press";
         toggle.sync();
     }
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 }
 
 TEST_F(ToggleFixture, RateModeButtonsAreHitWithTheirLeftAndTopEdgesOnly)
@@ -176,7 +167,7 @@ TEST_F(ToggleFixture, NoteDragSelectsEveryButtonPassed)
     EXPECT_EQ(passed, (std::vector<float>{0, 3, 6, 9, 12}));
     for (const auto& sources : host.sourcesAtWrite)
         EXPECT_EQ(sources[0], 1) << "every selection inside the press gesture";
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 }
 
 TEST_F(ToggleFixture, ReturnAdvancesAndWrapsArrowsFlipOrStep)
@@ -202,7 +193,7 @@ TEST_F(ToggleFixture, ReturnAdvancesAndWrapsArrowsFlipOrStep)
         note.key(s.code);
         EXPECT_EQ(real(Note), s.expected) << "key " << s.code;
     }
-    expectBalanced(noteHost);
+    expectGesturesBalanced(noteHost);
 
     setReal(RateMode, 0);
     TestToggle rateMode(processor, RateMode);
@@ -214,7 +205,7 @@ TEST_F(ToggleFixture, ReturnAdvancesAndWrapsArrowsFlipOrStep)
         expected = 1 - expected;
         EXPECT_EQ(real(RateMode), expected) << "key " << code << " flips";
     }
-    expectBalanced(rateHost);
+    expectGesturesBalanced(rateHost);
 }
 
 TEST_F(ToggleFixture, SpatialArrowsFollowTheButtonsAndIgnoreAValueWithoutOne)
@@ -248,7 +239,7 @@ TEST_F(ToggleFixture, SpatialArrowsFollowTheButtonsAndIgnoreAValueWithoutOne)
         toggle.handleKeyUp(record);
         EXPECT_EQ(real(TremType), c.expected) << "from " << c.start << ", key " << c.code;
     }
-    expectBalanced(host);
+    expectGesturesBalanced(host);
 }
 
 TEST_F(ToggleFixture, HighlightTakesTheSelectedButtonAndLeadsTheFocusRing)
