@@ -483,16 +483,34 @@ void QelAudioProcessorEditor::updateFocusRing()
     focusRingParent->follow(data, focused);
 }
 
-// ---- seams for the toolbars and task buttons ----------------------------
+// ---- the task buttons, and seams for the toolbars -----------------------
 
 void QelAudioProcessorEditor::setPaneTaskButtonState(int state)
 {
     paneTaskButtonState = state;
+    if (!taskButtons)
+        return;
+    const auto found = taskButtons->buttons.find(advancedControls);
+    if (found != taskButtons->buttons.end())
+        found->second->setState(unsigned(state), false);
 }
 
 void QelAudioProcessorEditor::flashPaneTaskButton()
 {
     ++paneTaskButtonFlashes;
+    if (!taskButtons)
+        return;
+    const auto found = taskButtons->buttons.find(advancedControls);
+    if (found != taskButtons->buttons.end())
+        found->second->flashAnimation().start();
+}
+
+void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
+{
+    qelGuarded([&] {
+        if (id == advancedControls)
+            setAdvancedPaneOpen(state == 1, false);
+    });
 }
 
 void QelAudioProcessorEditor::updateZoomButtons(float, int) {}

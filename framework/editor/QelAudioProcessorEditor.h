@@ -18,6 +18,7 @@
 #include "framework/editor/QelFocusRingParent.h"
 #include "framework/editor/QelKeyboardFocusTraverser.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelTaskButtons.h"
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelUserPrefs.h"
 #include "framework/ui/QelLayoutComponent.h"
@@ -125,6 +126,13 @@ public:
     // the result (the audio thread swaps it in; nothing is freed there).
     void midiClearMap(const std::vector<QelMidiKey>& sources);
     void applyParameterLockStates(const QelParameterLocks& locks);
+    // A click on a task button: button 0 opens and closes the advanced pane;
+    // the others' actions come with the menus.
+    void taskButtonClicked(QeTaskButtonId id, int state);
+    // The "Advanced Controls" task button's state, and its flash (a hidden
+    // control of the closed pane changed).
+    void setPaneTaskButtonState(int state);
+    void flashPaneTaskButton();
     QelLanguage::Language resolveLanguage() const;
     // 0 light, 1 dark: the DarkMode preference with "Auto" following the system.
     int colourScheme() const;
@@ -162,9 +170,10 @@ public:
     std::shared_ptr<QelMetaComponent> advancedPanel, contentComponent, mainPanel, stripPanel, bottomPanel;
     std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
     std::shared_ptr<QelHUDControl> hudControl;
-    // The preset view, the task buttons and both toolbars are not part of the
-    // window yet; the editor's calls to them go through the seams below
-    // (paneTaskButton..., zoomButtons..., midiLearnButton...).
+    std::shared_ptr<QelTaskButtons> taskButtons;
+    // The preset view and both toolbars are not part of the window yet; the
+    // editor's calls to them go through the seams below (zoomButtons...,
+    // midiLearnButton...).
     QelTooltipWindow tooltipWindow;
     std::vector<std::shared_ptr<QelControl>> controls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
@@ -225,11 +234,8 @@ private:
     void measureFrameEnd();
     juce::Rectangle<int> widthBounds() const;
 
-    // Seams for the toolbars and task buttons, which are built beside the
-    // editor: the "Advanced Controls" task button's state and flash, the
+    // Seams for the toolbars, which are not part of the window yet: the
     // banner toolbar's zoom buttons and the MIDI Learn button's pulse.
-    void setPaneTaskButtonState(int state);
-    void flashPaneTaskButton();
     void updateZoomButtons(float scale, int base);
     void setMidiLearnButtonPulse(bool on);
 };

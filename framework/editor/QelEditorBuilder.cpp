@@ -3,6 +3,7 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/editor/QelToolbar.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "framework/widgets/controls/QelIndexedControl.h"
 #include "framework/widgets/controls/QelNumberControl.h"
@@ -104,6 +105,15 @@ void QelAudioProcessorEditor::buildUI()
     stripPanel->addAndMakeVisible(*hudControl);
     stripPanel->children.push_back(hudControl);
     hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
+
+    // The task-button column at the strip's top: x within the column, y as
+    // in the window.
+    taskButtons = std::make_shared<QelTaskButtons>();
+    taskButtons->setBounds(0, 0, stripPanel->getWidth(), stripPanel->getHeight());
+    stripPanel->addAndMakeVisible(*taskButtons);
+    stripPanel->children.push_back(taskButtons);
+    connectButtonSignals(taskButtons->buttons, this, &QelAudioProcessorEditor::taskButtonClicked, nullptr, nullptr,
+                         prefs.tooltips.value != QelUserPrefs::Toggle::off);
 
     // Above the controls: the focus ring.
     contentComponent->addAndMakeVisible(*focusRingParent);

@@ -84,6 +84,10 @@ TEST_F(EditorGL, MidiLearnFrameIsDrawnWhileClicksReachTheControls)
         << after[2];
     if (const char* dump = std::getenv("TWL_EDITOR_DUMP"))
     {
+        // The whole window for a person to look at, once the display is drawn.
+        dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; });
+        const int frames = e.framesCompleted.load();
+        dispatchUntil([&] { return e.framesCompleted.load() > frames + 4; });
         const TestImage shot = grabScreen(e.getScreenBounds());
         juce::Image image(juce::Image::ARGB, shot.width, shot.height, true);
         for (int y = 0; y < shot.height; ++y)

@@ -228,3 +228,26 @@ TEST_F(EditorWindow, OneControlPerParameterInItsPanel)
     ASSERT_NE(e.hudControl, nullptr);
     EXPECT_EQ(e.hudControl->getParentComponent(), e.stripPanel.get());
 }
+
+TEST_F(EditorWindow, TaskButtonZeroOpensAndClosesThePaneAndFlashesForHiddenChanges)
+{
+    auto& e = open();
+    ASSERT_NE(e.taskButtons, nullptr);
+    QelTextButton& pane = *e.taskButtons->buttons.at(advancedControls);
+    EXPECT_EQ(pane.getState(), 0u);
+    pane.stateChanged.emit(1u, unsigned(advancedControls));
+    EXPECT_TRUE(e.advancedPaneOpen);
+    EXPECT_EQ(e.getWidth(), 822);
+    pane.stateChanged.emit(0u, unsigned(advancedControls));
+    EXPECT_FALSE(e.advancedPaneOpen);
+    EXPECT_EQ(e.getWidth(), 534);
+
+    // The column lies over the strip but its gaps reach what is below.
+    e.setVisible(true);
+    QelControl* master = e.controlFor(MasterOnOff);
+    const auto centre = e.getLocalArea(master, master->getLocalBounds()).getCentre();
+    EXPECT_EQ(e.getComponentAt(centre), master);
+
+    e.flashPaneTaskButton();
+    EXPECT_TRUE(pane.flashAnimation().running.load());
+}
