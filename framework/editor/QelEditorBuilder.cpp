@@ -106,12 +106,12 @@ void QelAudioProcessorEditor::buildUI()
     stripPanel->children.push_back(hudControl);
     hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
 
-    // The task-button column at the strip's top: x within the column, y as
-    // in the window.
+    // The task-button column over the strip; its rows are in window
+    // coordinates, so it sits in the content itself.
     taskButtons = std::make_shared<QelTaskButtons>();
-    taskButtons->setBounds(0, 0, stripPanel->getWidth(), stripPanel->getHeight());
-    stripPanel->addAndMakeVisible(*taskButtons);
-    stripPanel->children.push_back(taskButtons);
+    taskButtons->setBounds(toInt(sidebarBounds));
+    contentComponent->addAndMakeVisible(*taskButtons);
+    contentComponent->children.push_back(taskButtons);
     connectButtonSignals(taskButtons->buttons, this, &QelAudioProcessorEditor::taskButtonClicked, nullptr, nullptr,
                          prefs.tooltips.value != QelUserPrefs::Toggle::off);
 
