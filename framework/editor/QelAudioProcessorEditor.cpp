@@ -88,9 +88,6 @@ void QelAudioProcessorEditor::construct()
                                                                    != QelUserPrefs::Toggle::off),
                         true);
 
-    // The undo and redo buttons follow the undo manager once the main
-    // toolbar exists.
-
     for (unsigned i = 0; i < unsigned(numParams); ++i)
     {
         auto& parameter = processor.getParameterAt(i);
@@ -513,5 +510,23 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
     });
 }
 
-void QelAudioProcessorEditor::updateZoomButtons(float, int) {}
-void QelAudioProcessorEditor::setMidiLearnButtonPulse(bool) {}
+void QelAudioProcessorEditor::toolbarButtonClicked(QeTaskButtonId, int) {}
+
+void QelAudioProcessorEditor::updateZoomButtons(float scale, int base)
+{
+    if (!bannerToolbar)
+        return;
+    const auto bounds = widthBounds();
+    bannerToolbar->updateZoomButtons(int(std::lround(scale * 100.0f)), bounds.getX(), bounds.getWidth(), base);
+}
+
+void QelAudioProcessorEditor::setMidiLearnButtonPulse(bool on)
+{
+    if (!bannerToolbar)
+        return;
+    auto& pulse = bannerToolbar->buttons.at(midiLearnMenu)->flashAnimation();
+    if (on)
+        pulse.start();
+    else
+        pulse.finishNow = true;
+}

@@ -17,6 +17,7 @@
 #include "dsp/signals/QelSignals.h"
 #include "framework/editor/QelFocusRingParent.h"
 #include "framework/editor/QelKeyboardFocusTraverser.h"
+#include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
 #include "framework/editor/QelTaskButtons.h"
 #include "framework/processor/QelAudioProcessor.h"
@@ -129,6 +130,8 @@ public:
     // A click on a task button: button 0 opens and closes the advanced pane;
     // the others' actions come with the menus.
     void taskButtonClicked(QeTaskButtonId id, int state);
+    // A click on a toolbar button; the actions come with the menus.
+    void toolbarButtonClicked(QeTaskButtonId id, int state);
     // The "Advanced Controls" task button's state, and its flash (a hidden
     // control of the closed pane changed).
     void setPaneTaskButtonState(int state);
@@ -171,9 +174,9 @@ public:
     std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
     std::shared_ptr<QelHUDControl> hudControl;
     std::shared_ptr<QelTaskButtons> taskButtons;
-    // The preset view and both toolbars are not part of the window yet; the
-    // editor's calls to them go through the seams below (zoomButtons...,
-    // midiLearnButton...).
+    std::shared_ptr<QelMainToolbar> mainToolbar;
+    std::shared_ptr<QelBannerToolbar> bannerToolbar;
+    // The preset view comes with the preset browser.
     QelTooltipWindow tooltipWindow;
     std::vector<std::shared_ptr<QelControl>> controls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
@@ -234,8 +237,7 @@ private:
     void measureFrameEnd();
     juce::Rectangle<int> widthBounds() const;
 
-    // Seams for the toolbars, which are not part of the window yet: the
-    // banner toolbar's zoom buttons and the MIDI Learn button's pulse.
+    // The banner toolbar's zoom buttons and its MIDI Learn button's pulse.
     void updateZoomButtons(float scale, int base);
     void setMidiLearnButtonPulse(bool on);
 };

@@ -115,6 +115,27 @@ void QelAudioProcessorEditor::buildUI()
     connectButtonSignals(taskButtons->buttons, this, &QelAudioProcessorEditor::taskButtonClicked, nullptr, nullptr,
                          prefs.tooltips.value != QelUserPrefs::Toggle::off);
 
+
+    // The main toolbar over the bottom bar. Their rows are in window
+    // coordinates, so they sit in the content itself.
+    const bool tooltips = prefs.tooltips.value != QelUserPrefs::Toggle::off;
+    mainToolbar = std::make_shared<QelMainToolbar>(processor.parameterManager->abSlot);
+    bannerToolbar = std::make_shared<QelBannerToolbar>();
+    const std::array<std::pair<std::shared_ptr<QelToolbar>, ProductRect>, 2> toolbars{{
+        {mainToolbar, mainToolbarBounds},
+        {bannerToolbar, bottomBarBounds},
+    }};
+    for (const auto& [toolbar, bounds] : toolbars)
+    {
+        toolbar->setBounds(toInt(bounds));
+        contentComponent->addAndMakeVisible(*toolbar);
+        contentComponent->children.push_back(toolbar);
+        connectButtonSignals(toolbar->buttons, this, &QelAudioProcessorEditor::toolbarButtonClicked, nullptr, nullptr,
+                             tooltips);
+    }
+    if (presetController && processor.undoManager)
+        mainToolbar->follow(*presetController, *processor.undoManager);
+
     // Above the controls: the focus ring.
     contentComponent->addAndMakeVisible(*focusRingParent);
     contentComponent->children.push_back(focusRingParent);

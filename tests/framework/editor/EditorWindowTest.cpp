@@ -137,7 +137,12 @@ TEST_F(EditorWindow, MidiLearnTwiceLeavesNoOverlayAndRestoresFocusOnClick)
         EXPECT_FALSE(hq->getMouseClickGrabsKeyboardFocus());
     }
 
+    ASSERT_NE(e.bannerToolbar, nullptr);
+    auto& pulse = e.bannerToolbar->buttons.at(midiLearnMenu)->flashAnimation();
+    EXPECT_TRUE(pulse.running.load());
+
     e.toggleMidiLearn();
+    EXPECT_TRUE(pulse.finishNow.load());
     EXPECT_EQ(e.midiLearnOverlay, nullptr);
     EXPECT_FALSE(processor->midiLearnActive.load());
     for (auto& c : e.controls)
