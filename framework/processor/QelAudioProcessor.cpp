@@ -288,9 +288,11 @@ bool QelAudioProcessor::producesMidi() const
     return false;
 }
 
-juce::AudioProcessorEditor* QelAudioProcessor::createEditor()
+// The editor library defines the product's editor in place of this one; a
+// program without that library (the processor's own tests and benchmarks)
+// keeps JUCE's generic parameter editor.
+__attribute__((weak)) juce::AudioProcessorEditor* QelAudioProcessor::createEditor()
 {
-    // JUCE's generic parameter editor until the product's own editor exists.
     return new juce::GenericAudioProcessorEditor(*this);
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 class MeterMessaging;
+struct QeDrawingData;
 
 class QelAudioProcessor : public juce::AudioProcessor, public QelSignals::Trackable
 {
@@ -236,6 +237,9 @@ public:
     std::array<PendingValue, numParams> pendingPrevious{};
     TWLChecked<BypassState> bypassState;
     std::unique_ptr<LockFreeAsyncUpdateQueue> asyncQueue;
+    // The panel drawing's handle, made once per processor by the first editor.
+    std::once_flag drawingOnce;
+    std::shared_ptr<QeDrawingData> drawingData;
     std::atomic<bool> midiLearnActive{false};
     std::atomic<int> midiLearnTarget{-1};
     MidiMap midiMap; // audio thread's copy

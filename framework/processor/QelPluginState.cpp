@@ -63,3 +63,27 @@ void QelPluginState::setLastPresetRecorded(const std::string& uuid)
 {
     element.setAttribute("LastPresetRecorded", juce::String(uuid));
 }
+
+namespace
+{
+bool strictBool(const juce::String& text)
+{
+    const auto t = text.trim();
+    return t == "1" || t.equalsIgnoreCase("true");
+}
+} // namespace
+
+void QelPluginState::setAdvancedPaneOpen(bool open)
+{
+    element.setAttribute("AdvancedPaneOpen", open ? 1 : 0);
+    element.setAttribute("AdvancedPaneIsOpen", open ? 1 : 0);
+}
+
+bool QelPluginState::readAdvancedPaneOpen(bool preference) const
+{
+    if (element.hasAttribute("AdvancedPaneOpen"))
+        return strictBool(element.getStringAttribute("AdvancedPaneOpen"));
+    if (strictBool(element.getStringAttribute("AdvancedPaneIsOpen")))
+        return true;
+    return preference;
+}

@@ -40,6 +40,12 @@ public:
     const juce::XmlElement& getElement() const { return element; }
     // Attributes of the editor ("AdvancedPaneOpen", "AdvancedPaneIsOpen").
     void setAttribute(const juce::Identifier& name, const juce::String& value) { element.setAttribute(name, value); }
+    // Writes both advanced-pane attributes with the same value.
+    void setAdvancedPaneOpen(bool open);
+    // Whether the editor opens with the advanced pane: "AdvancedPaneOpen"
+    // when present, else "AdvancedPaneIsOpen" when true, else the preference.
+    // A value that is not a boolean ("1"/"0", "true"/"false") reads as false.
+    bool readAdvancedPaneOpen(bool preference) const;
 
     QelSignals::Signal<void()> stateReplaced;
 

@@ -4,6 +4,7 @@
 #include "framework/ui/gl/QelTexture.h"
 #include "framework/ui/gl/SingleQuadRender.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -33,14 +34,16 @@ public:
         uiScale = ui;
         quad->scale = render * ui;
     }
-    float totalScale() const { return renderScale * uiScale; }
+    float totalScale() const { return renderScale.load() * uiScale.load(); }
 
     std::shared_ptr<SingleQuadRender> quad;
     std::deque<QelRenderTarget*> stack;
     std::vector<std::shared_ptr<QelGPUReleasable>> owned;
     GLStateSaver savedState;
-    float renderScale = 1.0f;
-    float uiScale = 1.0f;
+    // Atomic: a reader on another thread (diagnostics, a window sizing) sees
+    // whole values. Written on the render thread.
+    std::atomic<float> renderScale{1.0f};
+    std::atomic<float> uiScale{1.0f};
 
 private:
     void makeCurrent(const QelRenderTarget& target);

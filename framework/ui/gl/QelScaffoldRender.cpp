@@ -172,7 +172,7 @@ void Scaffold::renderNode(QelRenderContext* context)
     const bool wasDirty = dirty.exchange(false);
     const bool clipChanged = !lastClip.isValid() || lastClip.get() != nodeData.clip;
     lastClip.set(nodeData.clip);
-    const auto devicePos = nodeData.positionInEditor * context->renderScale;
+    const auto devicePos = nodeData.positionInEditor * context->renderScale.load();
     SkCanvas& canvas = *surface->getCanvas();
 
     if (!devicePosition.isValid() || devicePosition.get() != devicePos)

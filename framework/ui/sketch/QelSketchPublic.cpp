@@ -10,15 +10,6 @@
 
 namespace
 {
-bool sameParams(const QelAudioProcessor::AudioParamsForUI& a, const QelAudioProcessor::AudioParamsForUI& b)
-{
-    return a.internalBlockSize == b.internalBlockSize && a.hostBlockSize == b.hostBlockSize
-        && a.internalSampleRate == b.internalSampleRate && a.hostSampleRate == b.hostSampleRate
-        && a.numInputChannels == b.numInputChannels && a.numOutputChannels == b.numOutputChannels
-        && a.latencySamples == b.latencySamples && a.inputLayoutIndex == b.inputLayoutIndex
-        && a.outputLayoutIndex == b.outputLayoutIndex;
-}
-
 bool validParams(const QelAudioProcessor::AudioParamsForUI& p)
 {
     return p.internalBlockSize > 0 && p.internalSampleRate > 0.0 && p.numInputChannels > 0
@@ -61,6 +52,16 @@ QelSketchPublic::~QelSketchPublic()
     display.reset();
 }
 
+bool QelSketchPublic::sameAudioParams(const QelAudioProcessor::AudioParamsForUI& a,
+                                      const QelAudioProcessor::AudioParamsForUI& b)
+{
+    return a.internalBlockSize == b.internalBlockSize && a.hostBlockSize == b.hostBlockSize
+        && a.internalSampleRate == b.internalSampleRate && a.hostSampleRate == b.hostSampleRate
+        && a.numInputChannels == b.numInputChannels && a.numOutputChannels == b.numOutputChannels
+        && a.latencySamples == b.latencySamples && a.inputLayoutIndex == b.inputLayoutIndex
+        && a.outputLayoutIndex == b.outputLayoutIndex;
+}
+
 void QelSketchPublic::detachChannel(MeterMessaging* channel)
 {
     if (channel == nullptr)
@@ -73,7 +74,7 @@ void QelSketchPublic::updateAudioParams(std::weak_ptr<MeterMessaging> channelRef
                                         const QelAudioProcessor::AudioParamsForUI& params)
 {
     auto channel = channelRef.lock();
-    if (hasDisplayParams && channel == meterChannel && sameParams(params, audioParams))
+    if (hasDisplayParams && channel == meterChannel && sameAudioParams(params, audioParams))
         return;
     detachChannel(meterChannel.get());
     detachChannel(channel.get());

@@ -88,6 +88,10 @@ public:
     void filesDropped(const juce::StringArray& files, int x, int y);
     bool handleMouse(int type, const juce::MouseEvent& event);
 
+    // Two DSP records alike in every field but the meter channel.
+    static bool sameAudioParams(const QelAudioProcessor::AudioParamsForUI& a,
+                                const QelAudioProcessor::AudioParamsForUI& b);
+
     // Fine (0), standard (1) or coarse (2) for a change's modifiers and the
     // "Granularity" preference (1: Coarse).
     static int granularityModeFor(int modifiers, bool useGranularity, int granularityPreference);

@@ -187,6 +187,8 @@ public:
     void setLocked(bool locked);
     // The lock flag the control shows (read back by the lock states).
     bool isLockShown() const { return painterStaged().locked; }
+    // The dimmed flag the control shows (keyboard focus passes over it).
+    bool isDimmed() const { return painterStaged().dimmed; }
     void setDimmed(bool dimmed);
     // Writes a real value (normalised by the inverse formula) and notifies
     // the host of the value the parameter then holds. Opens no gesture. A

@@ -1,0 +1,243 @@
+#pragma once
+
+// The plug-in window. It owns every component of the window, its own copy of
+// the user preferences, the OpenGL context through which all Skia-drawn
+// components are composited, and a 16 ms timer that keeps the controls in
+// step with the parameters. The window is laid out in design units (822 x 404
+// with the advanced pane open, 534 x 404 closed) and scaled uniformly.
+//
+// Threads: everything runs on the message thread except the three OpenGL
+// callbacks, which run on JUCE's render thread. What both threads touch is
+// atomic (scales, GL status, layout flag, frame start, the display's
+// mailboxes) or travels through a data mover (the render tree); the render
+// context belongs to the render thread alone. No exception leaves a JUCE
+// callback: timer, render, mouse, key, focus and drop callbacks are guarded.
+
+#include "dsp/TWLTrackedValue.h"
+#include "dsp/signals/QelSignals.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelKeyboardFocusTraverser.h"
+#include "framework/editor/QelMainToolbar.h"
+#include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelTaskButtons.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelUserPrefs.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/QelPopupMenu.h"
+#include "framework/ui/TWLDataMover.h"
+#include "framework/ui/gl/QelRenderNode.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QelRenderContext;
+class QelHUDControl;
+
+class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                public QelSignals::Trackable,
+                                public juce::FileDragAndDropTarget,
+                                public juce::Timer,
+                                public juce::OpenGLRenderer,
+                                public juce::FocusChangeListener,
+                                public juce::DarkModeSettingListener,
+                                public QelEditorTaskTarget
+{
+public:
+    enum class GLStatus : int32_t
+    {
+        unchecked = 0,
+        failed = 1,
+        ready = 2,
+    };
+
+    // Design size and the window's width bounds (pixels).
+    static constexpr int widthOpen = 822;
+    static constexpr int widthClosed = 534;
+    static constexpr int designHeight = 404;
+    static constexpr int minWidth = 100, maxWidth = 2000;
+    static constexpr int minWidthAAX = 453, maxWidthAAX = 1511;
+
+    using MidiLearnOverlay = QelMidiLearnOverlay;
+
+    // The DSP configuration as the timer last took it (its meter channel
+    // left out).
+    struct DspInfo
+    {
+        bool valid = false;
+        QelAudioProcessor::AudioParamsForUI fields;
+    };
+
+    // One tick's render tree for the render thread.
+    struct RenderTreeRecord
+    {
+        bool valid = false;
+        std::vector<QelRenderNode> nodes;
+        QelFocusRingParent::DataPtr focusData;
+    };
+
+    explicit QelAudioProcessorEditor(QelAudioProcessor& processor);
+    ~QelAudioProcessorEditor() override;
+
+    // ---- juce::Component / AudioProcessorEditor ----
+    void mouseDown(const juce::MouseEvent& event) override;
+    bool hitTest(int x, int y) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void paint(juce::Graphics&) override {}
+    void resized() override;
+    int getControlParameterIndex(juce::Component& component) override;
+    void setScaleFactor(float newScale) override;
+
+    // ---- callbacks of the secondary bases ----
+    void timerCallback() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    void globalFocusChanged(juce::Component* focused) override;
+    void darkModeSettingChanged() override;
+
+    // ---- tasks from the audio thread (rings A and B) ----
+    void hostTempoChanged(double ppqPosition, double bpm) override;
+    void hostPlayStateChanged(bool playing) override;
+    void hostPlayPositionChanged(double ppqPosition, double bpm) override;
+    void displayReset() override;
+
+    // ---- window ----
+    void setAdvancedPaneOpen(bool open, bool force);
+    // Sizes the window for a scale; true when the host took the size.
+    bool windowSizeForScale(bool advancedOpen, float scale);
+    void toggleMidiLearn();
+    // The HUD's direct write: no gesture. An index outside the parameters is
+    // ignored.
+    void setParameterFromHud(unsigned index, float normalised);
+    void reloadMidiMap();
+    // Removes MIDI sources from the map: the state and the audio thread get
+    // the result (the audio thread swaps it in; nothing is freed there).
+    void midiClearMap(const std::vector<QelMidiKey>& sources);
+    void applyParameterLockStates(const QelParameterLocks& locks);
+    // A click on a task button: button 0 opens and closes the advanced pane;
+    // the others' actions come with the menus.
+    void taskButtonClicked(QeTaskButtonId id, int state);
+    // A click on a toolbar button; the actions come with the menus.
+    void toolbarButtonClicked(QeTaskButtonId id, int state);
+    // The "Advanced Controls" task button's state, and its flash (a hidden
+    // control of the closed pane changed).
+    void setPaneTaskButtonState(int state);
+    void flashPaneTaskButton();
+    QelLanguage::Language resolveLanguage() const;
+    // 0 light, 1 dark: the DarkMode preference with "Auto" following the system.
+    int colourScheme() const;
+    void setDarkMode(int value);
+
+    // ---- timer and parameter display ----
+    void parameterValueChanged(unsigned index, float normalised, float shown);
+    void refreshAvailability(QelControl& control);
+    // The control of a parameter, or null when its kind builds none.
+    QelControl* controlFor(unsigned index) const { return index < controlsByIndex.size() ? controlsByIndex[index] : nullptr; }
+
+    // ---- rendering ----
+    void collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent);
+    static void paintLayoutIntoImage(juce::Component& layout, juce::Image& image, float scale);
+    void releaseGPUResources();
+    bool isGLAttached() const { return glContext.isAttached(); }
+
+    // Builds the panels' children: the controls, the layout components and
+    // the product display.
+    void buildUI();
+
+    // ---- members, in construction order ----
+    QelMidiMap midiMap;
+    bool systemDarkMode = false;
+    QelAudioProcessor& processor;
+    QelUserPrefs prefs;
+    const int gpuAcceleration;
+    const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
+    TWLTrackedValue<double> hostTempo;
+    std::shared_ptr<QelAudioProcessor::CPUUsage> dspLoad, gpuLoad;
+    juce::OpenGLContext glContext;
+    juce::Image layoutImage; // render thread
+    QelSketchPublic productSketch;
+    bool renderHasDspInfo = false; // render thread
+    std::shared_ptr<QelMetaComponent> advancedPanel, contentComponent, mainPanel, stripPanel, bottomPanel;
+    std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
+    std::shared_ptr<QelHUDControl> hudControl;
+    std::shared_ptr<QelTaskButtons> taskButtons;
+    std::shared_ptr<QelMainToolbar> mainToolbar;
+    std::shared_ptr<QelBannerToolbar> bannerToolbar;
+    // The preset view comes with the preset browser.
+    QelTooltipWindow tooltipWindow;
+    std::vector<std::shared_ptr<QelControl>> controls;
+    QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
+    std::set<unsigned> hiddenParameters;
+    int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
+    std::shared_ptr<QelPresetController> presetController;
+    bool advancedPaneOpen = false;
+    bool menuOpen = false; // a popup menu of the editor is showing
+    std::atomic<GLStatus> glStatus{GLStatus::unchecked};
+    std::atomic<bool> layoutDirty{false};
+    float lastRenderScale = 0; // render thread
+    std::atomic<float> uiScale{0.0f};
+    std::atomic<float> hostScale{1.0f};
+    int uiWidth = 0, uiHeight = 0;
+    int framesWithoutDisplay = 0; // render thread
+    DspInfo dspInfo;
+    std::unique_ptr<QelRenderContext> renderContext; // render thread
+    std::shared_ptr<QelFocusRingParent> focusRingParent;
+    TWLDataMover<RenderTreeRecord> renderTree;
+    std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
+    // A GL context exists (between its creation and its closing).
+    std::atomic<bool> contextCreated{false};
+    bool midiLearnOn = false;
+    std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
+    std::array<bool, numParams> availableShown{};
+    // The advanced pane's horizontal position, for the display (render thread reads).
+    std::atomic<float> advancedPaneOffset{0.0f};
+    // Counts timer ticks, completed frames and layout-image paints, for tests
+    // and diagnostics.
+    std::atomic<int> ticks{0};
+    std::atomic<int> framesCompleted{0};
+    std::atomic<int> layoutPaints{0};
+
+    // What the window asked of parts that are built beside it, kept for tests
+    // until those parts exist: plug-in menu requests (popup clicks), the
+    // state last given to the "Advanced Controls" task button, its flashes.
+    std::atomic<int> pluginMenuRequests{0};
+    int paneTaskButtonState = 0;
+    int paneTaskButtonFlashes = 0;
+
+private:
+    void construct();
+    // Shift or Command click on a control of a click-forwarding group: its
+    // value goes to the group's other controls. False when it has no group.
+    bool forwardClick(QelControl& clicked, bool shift, bool command);
+    void showPluginMenu(juce::Point<int> position, juce::Component* clicked);
+    void tick();
+    void frame();
+    void drainTimerRing();
+    void takeDspInfo();
+    void pollParameters(bool& linksChanged, bool& tempoSyncChanged);
+    void followHostTempo(bool tempoSyncChanged, bool& linksChanged);
+    void stepAnimations();
+    void updateFocusRing();
+    void publishRenderTree();
+    void setHostTempoOnControls(float real);
+    void applyContentScale();
+    void measureFrameEnd();
+    juce::Rectangle<int> widthBounds() const;
+
+    // The banner toolbar's zoom buttons and its MIDI Learn button's pulse.
+    void updateZoomButtons(float scale, int base);
+    void setMidiLearnButtonPulse(bool on);
+};

@@ -1,0 +1,142 @@
+// The window's component tree: the panels, the panel drawing behind them, the
+// product display and one control per parameter of the kinds built so far.
+
+#include "framework/editor/QelAudioProcessorEditor.h"
+
+#include "framework/editor/QelToolbar.h"
+#include "framework/widgets/controls/QelHUDControl.h"
+#include "framework/widgets/controls/QelIndexedControl.h"
+#include "framework/widgets/controls/QelNumberControl.h"
+#include "framework/widgets/controls/QelSlider.h"
+#include "framework/widgets/controls/QelToggle.h"
+#include "product/TWLPanelLayout.h"
+#include "product/TWLParamDescriptors.h"
+
+namespace
+{
+juce::Rectangle<int> toInt(const ProductRect& r)
+{
+    return juce::Rectangle<float>(r.x, r.y, r.width, r.height).toNearestInt();
+}
+
+// The control of a descriptor's kind; null for a kind this window does not
+// build yet.
+std::shared_ptr<QelControl> makeControl(QelAudioParameter* parameter, unsigned index)
+{
+    const auto& d = paramDescriptors.at(index);
+    switch (d.controlKind)
+    {
+    case 0:
+        return std::make_shared<QelSlider>(parameter, index, 0, unsigned(d.sliderSize));
+    case 1:
+    case 2:
+        return std::make_shared<QelToggle>(parameter, index, d.valueRects);
+    case 3:
+    case 7:
+    case 8:
+        return std::make_shared<QelIndexedControl>(parameter, index);
+    case 6:
+        return std::make_shared<QelNumberControl>(parameter, index);
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+void QelAudioProcessorEditor::buildUI()
+{
+    const std::array<std::pair<QelMetaComponent*, ProductRect>, 4> panels{{
+        {mainPanel.get(), mainPanelBounds},
+        {stripPanel.get(), sidebarBounds},
+        {advancedPanel.get(), advancedPaneBounds},
+        {bottomPanel.get(), {mainToolbarBounds.x, mainToolbarBounds.y, mainToolbarBounds.width,
+                             mainToolbarBounds.height + bottomBarBounds.height}},
+    }};
+
+    addAndMakeVisible(*contentComponent);
+    contentComponent->setBounds(0, 0, widthOpen, designHeight);
+    for (auto* layout : {advancedLayoutComponent.get(), layoutComponent.get()})
+    {
+        layout->setBounds(0, 0, widthOpen, designHeight);
+        layout->setInterceptsMouseClicks(false, false);
+    }
+    productSketch.setBounds(0, 0, widthOpen, designHeight);
+    contentComponent->addAndMakeVisible(productSketch);
+    for (const auto& [panel, bounds] : panels)
+    {
+        panel->setBounds(toInt(bounds));
+        contentComponent->addAndMakeVisible(*panel);
+        contentComponent->children.push_back(std::static_pointer_cast<QelComponent>(
+            panel == mainPanel.get() ? mainPanel
+            : panel == stripPanel.get() ? stripPanel
+            : panel == advancedPanel.get() ? advancedPanel
+                                           : bottomPanel));
+    }
+
+    const int scheme = colourScheme();
+    const bool hoverMarkers = prefs.hoverMarkers.value != QelUserPrefs::Toggle::off;
+    for (unsigned i = 0; i < unsigned(numParams); ++i)
+    {
+        auto control = makeControl(&processor.getParameterAt(i), i);
+        if (!control)
+            continue;
+        const auto& d = paramDescriptors.at(i);
+        QelMetaComponent* panel = d.panel == 1 ? stripPanel.get()
+                                  : d.panel == 2 || d.panel == 3 ? advancedPanel.get()
+                                                                 : mainPanel.get();
+        control->setBounds(toInt(d.bounds).translated(-panel->getX(), -panel->getY()));
+        control->doubleClickEntry = int(prefs.doubleClickKeyEntry.value);
+        control->scrollingEnabled = prefs.scrolling.value != QelUserPrefs::Toggle::off;
+        control->tooltipsEnabled = prefs.tooltips.value != QelUserPrefs::Toggle::off;
+        control->granularityPref = int(prefs.granularity.value);
+        control->setWantsKeyboardFocus(true);
+        control->updateStyle({int(resolveLanguage()), scheme}, hoverMarkers);
+        panel->addAndMakeVisible(*control);
+        panel->children.push_back(control);
+        controlsByIndex[i] = control.get();
+        productSketch.controlsByIndex[i] = control.get();
+        controls.push_back(std::move(control));
+    }
+
+    // The HUD's switches, in the strip beside the display.
+    hudControl = std::make_shared<QelHUDControl>(hudSpec);
+    hudControl->setBounds(toInt(hudSpec.bounds).translated(-stripPanel->getX(), -stripPanel->getY()));
+    hudControl->updateLabels(int(resolveLanguage()));
+    stripPanel->addAndMakeVisible(*hudControl);
+    stripPanel->children.push_back(hudControl);
+    hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
+
+    // The task-button column over the strip; its rows are in window
+    // coordinates, so it sits in the content itself.
+    taskButtons = std::make_shared<QelTaskButtons>();
+    taskButtons->setBounds(toInt(sidebarBounds));
+    contentComponent->addAndMakeVisible(*taskButtons);
+    contentComponent->children.push_back(taskButtons);
+    connectButtonSignals(taskButtons->buttons, this, &QelAudioProcessorEditor::taskButtonClicked, nullptr, nullptr,
+                         prefs.tooltips.value != QelUserPrefs::Toggle::off);
+
+
+    // The main toolbar over the bottom bar. Their rows are in window
+    // coordinates, so they sit in the content itself.
+    const bool tooltips = prefs.tooltips.value != QelUserPrefs::Toggle::off;
+    mainToolbar = std::make_shared<QelMainToolbar>(processor.parameterManager->abSlot);
+    bannerToolbar = std::make_shared<QelBannerToolbar>();
+    const std::array<std::pair<std::shared_ptr<QelToolbar>, ProductRect>, 2> toolbars{{
+        {mainToolbar, mainToolbarBounds},
+        {bannerToolbar, bottomBarBounds},
+    }};
+    for (const auto& [toolbar, bounds] : toolbars)
+    {
+        toolbar->setBounds(toInt(bounds));
+        contentComponent->addAndMakeVisible(*toolbar);
+        contentComponent->children.push_back(toolbar);
+        connectButtonSignals(toolbar->buttons, this, &QelAudioProcessorEditor::toolbarButtonClicked, nullptr, nullptr,
+                             tooltips);
+    }
+    if (presetController && processor.undoManager)
+        mainToolbar->follow(*presetController, *processor.undoManager);
+
+    // Above the controls: the focus ring.
+    contentComponent->addAndMakeVisible(*focusRingParent);
+    contentComponent->children.push_back(focusRingParent);
+}

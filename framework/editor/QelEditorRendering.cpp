@@ -1,0 +1,241 @@
+// The editor's side of the OpenGL render thread: the layout image, the
+// product display and the composite of the render tree the timer published.
+
+#include "framework/editor/QelAudioProcessorEditor.h"
+
+#include "dsp/MeterMessaging.h"
+#include "framework/ui/QelSkiaScaffold.h"
+#include "framework/ui/gl/QelGLExtensions.h"
+#include "framework/ui/gl/QelGLVersion.h"
+#include "framework/ui/gl/QelRenderContext.h"
+#include "framework/widgets/controls/QelGuarded.h"
+
+using namespace juce::gl;
+
+namespace
+{
+// What the display is built from when the processor never published any.
+QelAudioProcessor::AudioParamsForUI defaultDspInfo()
+{
+    QelAudioProcessor::AudioParamsForUI p;
+    p.internalBlockSize = p.hostBlockSize = 256;
+    p.internalSampleRate = p.hostSampleRate = 48000.0;
+    p.numInputChannels = p.numOutputChannels = 2;
+    p.latencySamples = 0;
+    p.inputLayoutIndex = p.outputLayoutIndex = 1;
+    return p;
+}
+
+int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void QelAudioProcessorEditor::collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent)
+{
+    ::collectRenderNodes(out, parent);
+}
+
+void QelAudioProcessorEditor::paintLayoutIntoImage(juce::Component& layout, juce::Image& image, float scale)
+{
+    juce::Graphics g(image);
+    g.saveState();
+    g.addTransform(juce::AffineTransform::scale(scale));
+    layout.paintEntireComponent(g, false);
+    g.restoreState();
+}
+
+void QelAudioProcessorEditor::releaseGPUResources()
+{
+    layoutImage = {};
+    productSketch.releaseGLResources();
+    if (renderContext)
+        renderContext->releaseAll();
+}
+
+void QelAudioProcessorEditor::newOpenGLContextCreated()
+{
+    qelGuarded([this] {
+        releaseGPUResources();
+        QelGLExtensions extensions;
+        resolveGLExtensions(extensions);
+        if (auto* display = productSketch.getDisplay())
+            display->backingScale = 0.0f;
+        renderContext = std::make_unique<QelRenderContext>();
+        const float ui = uiScale.load();
+        renderContext->setScales(float(glContext.getRenderingScale()), ui);
+        layoutDirty = true;
+        contextCreated = true;
+    });
+}
+
+void QelAudioProcessorEditor::openGLContextClosing()
+{
+    contextCreated = false;
+    qelGuarded([this] {
+        releaseGPUResources();
+        renderContext.reset();
+    });
+}
+
+void QelAudioProcessorEditor::hostPlayStateChanged(bool playing)
+{
+    if (auto* display = productSketch.getDisplay(); display != nullptr && playing)
+    {
+        display->forceRedraw = true;
+        display->lastForcedRedraw = display->now();
+    }
+}
+
+void QelAudioProcessorEditor::hostPlayPositionChanged(double ppqPosition, double bpm)
+{
+    productSketch.setPlayPosition(ppqPosition, bpm);
+}
+
+void QelAudioProcessorEditor::displayReset()
+{
+    if (auto* display = productSketch.getDisplay())
+        display->reset();
+    productSketch.initializeSketch();
+}
+
+void QelAudioProcessorEditor::renderOpenGL()
+{
+    // Nothing may leave the render callback.
+    qelGuarded([this] { frame(); });
+}
+
+void QelAudioProcessorEditor::frame()
+{
+    lastFrameStartNs = steadyNowNs();
+    if (gpuLoad)
+        gpuLoad->start();
+
+    processor.renderRing.markConsumerAlive();
+    processor.renderRing.drain(this);
+
+    const auto* before = processor.paramsForRender.getCurrent();
+    const auto& record = processor.paramsForRender.read();
+    // The empty record published at construction counts as none.
+    if (record.hostSampleRate > 0 && (&record != before || !renderHasDspInfo))
+    {
+        renderHasDspInfo = true;
+        productSketch.updateAudioParams(record.meterMessaging, record);
+    }
+
+    if (productSketch.getDisplay() == nullptr)
+    {
+        // From the seventh frame on, a display even without a prepared processor.
+        if (framesWithoutDisplay++ >= 6)
+            productSketch.updateAudioParams({}, defaultDspInfo());
+    }
+    else
+        framesWithoutDisplay = 0;
+
+    if (MeterMessaging* channel = productSketch.getMeterChannel())
+    {
+        try
+        {
+            channel->processMessages();
+        }
+        catch (...)
+        {
+        }
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(productSketch.mutex);
+        if (auto* display = productSketch.getDisplay())
+            display->advancedPaneOffset = advancedPaneOffset.load();
+    }
+
+    const GLStatus statusAtStart = glStatus.load();
+    if (statusAtStart != GLStatus::ready)
+    {
+        const bool usable = renderContext != nullptr && juce::OpenGLHelpers::isContextActive()
+                            && glContext.isAttached() && contextCreated.load()
+                            && glVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        if (!usable)
+        {
+            glStatus = GLStatus::failed;
+            return;
+        }
+    }
+
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
+    const float r = float(glContext.getRenderingScale());
+    const float ui = uiScale.load();
+    renderContext->setScales(r, ui);
+
+    QelRenderTarget window;
+    window.width = float(w);
+    window.height = float(h);
+    renderContext->pushRenderTarget(&window);
+    const juce::ScopeGuard popWindow{[this] { renderContext->popRenderTarget(); }};
+    glEnable(GL_MULTISAMPLE);
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    auto* frameBuffer = juce::OpenGLImageType::getFrameBufferFrom(layoutImage);
+    if (frameBuffer == nullptr)
+        layoutDirty = true;
+    if (layoutDirty.exchange(false) || w != lastViewportWidth || h != lastViewportHeight || r != lastRenderScale)
+    {
+        lastViewportWidth = w;
+        lastViewportHeight = h;
+        lastRenderScale = r;
+        if (frameBuffer != nullptr && layoutImage.getWidth() == w && layoutImage.getHeight() == h)
+            layoutImage.clear(layoutImage.getBounds());
+        else
+            layoutImage = juce::Image(juce::Image::ARGB, std::max(w, 1), std::max(h, 1), true,
+                                      juce::OpenGLImageType());
+        frameBuffer = juce::OpenGLImageType::getFrameBufferFrom(layoutImage);
+        if (frameBuffer == nullptr)
+        {
+            glStatus = GLStatus::failed;
+            return;
+        }
+        const float s = ui * r;
+        paintLayoutIntoImage(*advancedLayoutComponent, layoutImage, s);
+        paintLayoutIntoImage(*layoutComponent, layoutImage, s);
+        productSketch.rebuild = true;
+        renderContext->quad->viewportWidth = w;
+        renderContext->quad->viewportHeight = h;
+        ++layoutPaints;
+    }
+
+    // The display waits for the frame after the first successful check.
+    const bool drawDisplay = statusAtStart == GLStatus::ready;
+
+    const RenderTreeRecord& tree = renderTree.read();
+    if (!tree.valid)
+        return;
+
+    productSketch.setUIScale(ui);
+    if (drawDisplay)
+        productSketch.update(&glContext);
+
+    if (frameBuffer != nullptr && frameBuffer->getTextureID() != 0)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D, frameBuffer->getTextureID());
+        glContext.copyTexture({0, 0, w, h}, {0, 0, w, h}, w, h, false);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    if (drawDisplay)
+        productSketch.render(&glContext);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    focusRingParent->takeFrameData(tree.focusData);
+    compositeRenderTree(*renderContext, tree.nodes);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glStatus = GLStatus::ready;
+    ++framesCompleted;
+    if (gpuLoad)
+        gpuLoad->end(1, 60.0);
+}

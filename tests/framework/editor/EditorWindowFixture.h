@@ -1,0 +1,47 @@
+#pragma once
+
+// An editor on a real processor whose preset files and preferences live in a
+// temporary folder of the test's own.
+
+#include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/processor/QelPrefsStore.h"
+#include "PresetFixture.h"
+
+#include <memory>
+
+struct EditorFixture : PresetFixture
+{
+    void SetUp() override
+    {
+        setPrefsFolder(temporary.folder.getChildFile("prefs").getFullPathName().toStdString());
+        processor = makeProcessor();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        setPrefsFolder({});
+    }
+
+    // Preferences as the next editor reads them.
+    void setUIScale(int percent)
+    {
+        QelUserPrefs prefs;
+        prefs.uiScale.set(percent);
+    }
+
+    QelAudioProcessorEditor& open()
+    {
+        editor.reset(dynamic_cast<QelAudioProcessorEditor*>(processor->createEditor()));
+        return *editor;
+    }
+
+    void setReal(unsigned index, float real)
+    {
+        auto& p = processor->getParameterAt(index);
+        p.setValueNotifyingHost(p.toNormalised(real));
+    }
+
+    std::unique_ptr<QelAudioProcessor> processor;
+    std::unique_ptr<QelAudioProcessorEditor> editor;
+};
