@@ -4,6 +4,8 @@
 #include "GLTestWindow.h"
 #include "PresetUiFixture.h"
 
+#include "framework/editor/QelPresetView.h"
+
 #include "framework/ui/QelColourId.h"
 #include "framework/ui/QelLookAndFeel.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -93,6 +95,41 @@ TEST_F(PresetWindow, ListMatchesItsReferencesInLightAndDark)
                                                  std::string("preset_list_") + (scheme == 1 ? "dark" : "light"));
         EXPECT_TRUE(result.ok) << result.message;
         window.removeChildComponent(list.get());
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetWindow, BrowserMatchesItsReferencesInLightAndDark)
+{
+    nlohmann::json noted = preset("Slow Pulse", "s");
+    noted["note"] = "for pads and keys";
+    writeText(userFile, file({section("My Presets", {noted, preset("Chop", "c"), preset("Deep Throb", "d")})}).dump());
+    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v"), preset("Stutter", "t")})}).dump());
+    load();
+    ASSERT_TRUE(controller->applyPreset(1, 1, true));
+
+    GLTestWindow window(472, 200);
+    Panel panel;
+    window.addAndMakeVisible(panel);
+    panel.setBounds(window.getLocalBounds());
+    QelPresetView view(controller);
+    window.addAndMakeVisible(view);
+    view.setBounds(window.getLocalBounds());
+    ASSERT_TRUE(window.waitUntilRendering());
+    for (const int scheme : {0, 1})
+    {
+        SCOPED_TRACE(scheme);
+        QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(scheme);
+        panel.scaffold->dirty = true;
+        view.lookAndFeelChanged();
+        view.updateAnimation(true);
+        window.publishTree();
+        ASSERT_TRUE(window.renderFrames(3));
+        const auto result = compareWithReference(window.grabWindow(),
+                                                 std::string("preset_view_") + (scheme == 1 ? "dark" : "light"));
+        EXPECT_TRUE(result.ok) << result.message;
     }
 }
 } // namespace
