@@ -56,16 +56,23 @@ struct PresetWindow : PresetUiFixture
         if (!savedHome.empty())
             setenv("HOME", savedHome.c_str(), 1);
     }
+    // A user section with a note, a factory section.
+    void loadBrowserFiles()
+    {
+        nlohmann::json noted = preset("Slow Pulse", "s");
+        noted["note"] = "for pads and keys";
+        writeText(userFile,
+                  file({section("My Presets", {noted, preset("Chop", "c"), preset("Deep Throb", "d")})}).dump());
+        writeText(factoryFile, file({section("Factory", {preset("Vintage", "v"), preset("Stutter", "t")})}).dump());
+        load();
+    }
+
     std::string savedHome;
 };
 
 TEST_F(PresetWindow, ListMatchesItsReferencesInLightAndDark)
 {
-    nlohmann::json noted = preset("Slow Pulse", "s");
-    noted["note"] = "for pads and keys";
-    writeText(userFile, file({section("My Presets", {noted, preset("Chop", "c"), preset("Deep Throb", "d")})}).dump());
-    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v"), preset("Stutter", "t")})}).dump());
-    load();
+    loadBrowserFiles();
     ASSERT_TRUE(controller->applyPreset(1, 1, true));
     ASSERT_TRUE(controller->setDefaultPreset(2).wasOk());
     controller->sections[1].isOpen = false;
@@ -103,11 +110,7 @@ namespace
 {
 TEST_F(PresetWindow, BrowserMatchesItsReferencesInLightAndDark)
 {
-    nlohmann::json noted = preset("Slow Pulse", "s");
-    noted["note"] = "for pads and keys";
-    writeText(userFile, file({section("My Presets", {noted, preset("Chop", "c"), preset("Deep Throb", "d")})}).dump());
-    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v"), preset("Stutter", "t")})}).dump());
-    load();
+    loadBrowserFiles();
     ASSERT_TRUE(controller->applyPreset(1, 1, true));
 
     GLTestWindow window(472, 200);
