@@ -205,3 +205,17 @@ TEST_F(View, ReloadsInABurstRebuildTheListOnce)
     ASSERT_TRUE(dispatchUntil([&] { return again; }));
     EXPECT_EQ(view->list, rebuilt);
 }
+
+TEST_F(View, ShowingTheBrowserReadsTheFilesAgain)
+{
+    writeLongFiles();
+    load();
+    auto view = makeView();
+    view->setVisible(false);
+    writeText(userFile, file({section("Mine", {preset("Written elsewhere", "w")})}).dump());
+    view->setVisible(true);
+    const auto before = view->list;
+    ASSERT_TRUE(dispatchUntil([&] { return view->list != before; }));
+    ASSERT_EQ(view->list->headers.size(), 2u);
+    EXPECT_EQ(view->list->headers[0]->rows[0]->name, "Written elsewhere");
+}
