@@ -31,8 +31,10 @@ nlohmann::json thousandPresets()
     return {{"OD3Q", {{"sections", {{{"section", "Mine"}, {"presets", presets}}}}}}};
 }
 
+// Part 0: the whole opening; 1: reading the files only; 2: the list only.
 void BM_OpenBrowserWith1000UserPresets(benchmark::State& state)
 {
+    const int64_t part = state.range(0);
     std::string path = juce::File::getSpecialLocation(juce::File::tempDirectory)
                            .getChildFile("twl-presets-bench-XXXXXX")
                            .getFullPathName()
@@ -52,8 +54,14 @@ void BM_OpenBrowserWith1000UserPresets(benchmark::State& state)
         size_t rows = 0;
         for (auto _ : state)
         {
-            controller->loadPresets();
+            if (part != 2)
+                controller->loadPresets();
             controller->sections[0].isOpen = true;
+            if (part == 1)
+            {
+                rows = controller->sections[0].numPresets;
+                continue;
+            }
             auto list = std::make_shared<QelPresetComponent>(controller);
             list->setBounds(0, 0, 472, 0);
             list->layoutSections();
@@ -65,7 +73,7 @@ void BM_OpenBrowserWith1000UserPresets(benchmark::State& state)
     }
     folder.deleteRecursively();
 }
-BENCHMARK(BM_OpenBrowserWith1000UserPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBrowserWith1000UserPresets)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
