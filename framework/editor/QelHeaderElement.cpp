@@ -184,7 +184,14 @@ void QelHeaderElement::sectionOpened(unsigned section)
 
 void QelHeaderElement::mouseDown(const juce::MouseEvent&)
 {
-    toggleOpen();
+    // The relayout that follows runs in this mouse callback: nothing may leave it.
+    try
+    {
+        toggleOpen();
+    }
+    catch (...)
+    {
+    }
     scaffold->dirty = true;
 }
 

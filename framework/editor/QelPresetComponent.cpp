@@ -2,6 +2,8 @@
 
 #include "framework/ui/QelSkiaScaffold.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int closedHeaderHeight = 21;

@@ -7,6 +7,8 @@
 #include "framework/ui/graphics/SkPaint.h"
 #include "framework/ui/text/TextRun.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float textLeft = 28.0f;
@@ -92,7 +94,8 @@ int QelPresetElement::layoutText(int width)
             paragraph->addText(note.toStdString(),
                                QelTextStyle(QelTextItalic, SkColorSetA(c, 0x80), 0, 0xFF111111, 0, 14));
         }
-        paragraph->layout(float(width - getLookAndFeel().getDefaultScrollbarWidth()) - textLeft);
+        // A row narrower than the marker and the scroll bar wraps at nothing, not below it.
+        paragraph->layout(std::max(0.0f, float(width - getLookAndFeel().getDefaultScrollbarWidth()) - textLeft));
         textHeight = paragraph->isLaidOut() ? int(paragraph->getHeight()) : 0;
         layoutWidth = width;
         std::atomic_store(&painter->text, std::move(paragraph));
