@@ -2,6 +2,7 @@
 // compared with reviewed references.
 
 #include "GLTestWindow.h"
+#include "WindowInput.h"
 #include "PresetUiFixture.h"
 
 #include "framework/editor/QelPresetView.h"
@@ -134,5 +135,46 @@ TEST_F(PresetWindow, BrowserMatchesItsReferencesInLightAndDark)
                                                  std::string("preset_view_") + (scheme == 1 ? "dark" : "light"));
         EXPECT_TRUE(result.ok) << result.message;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetWindow, DraggingARowWithThePointerReordersTheUserFile)
+{
+    writeStandardFiles();
+    load();
+    ASSERT_TRUE(controller->applyPreset(1, 1, true));
+    GLTestWindow window(300, 400);
+    auto list = openList(300);
+    window.addAndMakeVisible(*list);
+    ASSERT_TRUE(window.waitUntilRendering());
+    window.toFront(true);
+
+    auto& header = *list->headers[0];
+    auto& row = *header.rows[0]; // "A"
+    const int h = row.getHeight();
+    const auto start = row.localPointToGlobal(juce::Point<int>(60, h / 2));
+    // The first input to a new window may be lost on a loaded machine: press
+    // again until the press has applied the row's preset.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 10 && !pressed; ++attempt)
+    {
+        movePointerTo(start);
+        WindowInput::button(1, true);
+        pressed = dispatchUntil([&] { return controller->currentIndex == 0; }, 5000);
+        if (!pressed)
+            WindowInput::button(1, false);
+    }
+    ASSERT_TRUE(pressed);
+    const int distance = h * 14 / 10; // 1.4 rows: one place down
+    for (int step = 1; step <= 4; ++step)
+        WindowInput::moveTo(start.translated(0, distance * step / 4));
+    ASSERT_TRUE(dispatchUntil([&] { return header.overlay->dragOffset.y == distance; }));
+    EXPECT_TRUE(header.overlay->painter->indicatorShown.load());
+    WindowInput::button(1, false);
+    ASSERT_TRUE(dispatchUntil([&] { return userOrder(0) == std::vector<std::string>{"B", "A", "C", "D"}; }));
+    EXPECT_FALSE(header.overlay->isVisible());
+    window.removeChildComponent(list.get());
 }
 } // namespace
