@@ -14,7 +14,6 @@
 
 namespace
 {
-const bool dataHome = [] { return setenv("XDG_DATA_HOME", TWL_BENCH_XDG_DATA_HOME, 1) == 0; }();
 
 nlohmann::json thousandPresets()
 {
@@ -75,15 +74,3 @@ void BM_OpenBrowserWith1000UserPresets(benchmark::State& state)
 }
 BENCHMARK(BM_OpenBrowserWith1000UserPresets)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ignoreUnused(dataHome);
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
