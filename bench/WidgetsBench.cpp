@@ -10,9 +10,6 @@
 
 namespace
 {
-// The installed fonts as the build lays them out, found before first use.
-const bool dataHome = [] { return setenv("XDG_DATA_HOME", TWL_BENCH_XDG_DATA_HOME, 1) == 0; }();
-
 void BM_TextFieldKeystrokeIn200Characters(benchmark::State& state)
 {
     QelTextEditor field;
@@ -35,15 +32,3 @@ void BM_TextFieldKeystrokeIn200Characters(benchmark::State& state)
 }
 BENCHMARK(BM_TextFieldKeystrokeIn200Characters)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ignoreUnused(dataHome);
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

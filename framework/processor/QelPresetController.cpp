@@ -454,6 +454,13 @@ bool QelPresetController::selectPreset(const std::string& uuid)
     return applyPreset(findPresetIndex(fromUtf8(uuid)).get(), 1, true);
 }
 
+void QelPresetController::reselectLastRecordedPreset()
+{
+    const TWLChecked<unsigned> index = findPresetIndex(getLastPresetRecorded());
+    if (index.isValid())
+        applyPreset(index.get(), 1, true);
+}
+
 void QelPresetController::restorePresetState(const juce::String& uuid, bool flag)
 {
     const TWLChecked<unsigned> index = findPresetIndex(uuid);

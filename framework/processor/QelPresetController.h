@@ -98,6 +98,9 @@ public:
     // one is refused (false or a failed result).
     bool applyPreset(unsigned index, int record, bool applyValues);
     bool selectPreset(const std::string& uuid); // throws for an unknown uuid
+    // Makes the last recorded preset current again and applies its values;
+    // nothing when no preset has its uuid.
+    void reselectLastRecordedPreset();
     void restorePresetState(const juce::String& uuid, bool modifiedFlag);
     TWLChecked<unsigned> findPresetIndex(const juce::String& uuid) const;
     TWLChecked<juce::String> getPresetName(const juce::String& uuid) const;

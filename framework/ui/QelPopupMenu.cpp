@@ -24,6 +24,11 @@ void Header::getIdealSize(int& width, int& height)
         lookAndFeel->getIdealMenuItemSize(getName(), false, -1, width, height, juce::PopupMenu::Options(), true);
 }
 
+void addHeader(juce::PopupMenu& menu, const juce::String& text)
+{
+    menu.addCustomItem(-1, std::make_unique<Header>(text), nullptr, text);
+}
+
 CustomComponent::CustomComponent() : juce::PopupMenu::CustomComponent(false) {}
 
 CustomComponent::~CustomComponent()

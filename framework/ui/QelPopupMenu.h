@@ -16,6 +16,9 @@ public:
     void getIdealSize(int& width, int& height) override;
 };
 
+// Appends a section header (a custom item with id -1) showing the text.
+void addHeader(juce::PopupMenu& menu, const juce::String& text);
+
 // A menu item hosting a live child component, repainted by its timer; a press
 // on it can close every open menu after a delay, so that what the content
 // shows on the click stays visible that long.

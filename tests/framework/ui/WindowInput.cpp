@@ -118,6 +118,24 @@ void WindowInput::click(juce::Component& window, juce::Point<int> local, unsigne
     XFlush(d);
 }
 
+void WindowInput::button(unsigned button, bool down)
+{
+    if (Display* d = display())
+    {
+        XTestFakeButtonEvent(d, button, down ? True : False, CurrentTime);
+        XFlush(d);
+    }
+}
+
+void WindowInput::moveTo(juce::Point<int> screen)
+{
+    if (Display* d = display())
+    {
+        XTestFakeMotionEvent(d, -1, screen.x, screen.y, CurrentTime);
+        XFlush(d);
+    }
+}
+
 void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool down)
 {
     click(window, local, down ? 5 : 4);

@@ -29,6 +29,10 @@ bool keyUntil(juce::Component& window, unsigned long keySym, int modifiers, cons
 void type(juce::Component& window, const std::string& text);
 // A click of an X pointer button (1 left, 3 right) at a point of the window.
 void click(juce::Component& window, juce::Point<int> local, unsigned button);
+// One half of a click, for drags: the button goes down or up where the
+// pointer is; moveTo sends the pointer to a screen point.
+void button(unsigned button, bool down);
+void moveTo(juce::Point<int> screen);
 // One wheel step at a point of the window, down (towards the end) or up.
 void wheel(juce::Component& window, juce::Point<int> local, bool down);
 // A left-button drag between two points of the window in `steps` moves,

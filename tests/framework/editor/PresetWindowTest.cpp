@@ -1,0 +1,180 @@
+// The preset list in a real window under Xvfb, grabbed in light and dark and
+// compared with reviewed references.
+
+#include "GLTestWindow.h"
+#include "WindowInput.h"
+#include "PresetUiFixture.h"
+
+#include "framework/editor/QelPresetView.h"
+
+#include "framework/ui/QelColourId.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelSkiaScaffold.h"
+#include "framework/ui/graphics/SkCanvas.h"
+#include "framework/ui/graphics/SkPaint.h"
+
+#include <cstdlib>
+
+namespace
+{
+// The browser's panel behind the list.
+class Panel : public QelComponent
+{
+public:
+    class Painter : public QelSkiaComponent::PainterBase
+    {
+    public:
+        explicit Painter(Scaffold* node) : PainterBase(0, node) {}
+        void paint(SkCanvas* canvas) override
+        {
+            SkPaint paint;
+            paint.setColor(node->getColour(QelColourId::panel));
+            const auto b = node->nodeData.boundsInParent;
+            canvas->drawRect(SkRect::MakeWH(float(b.getWidth()), float(b.getHeight())), paint);
+        }
+    };
+    Panel()
+    {
+        setInterceptsMouseClicks(false, false);
+        setPainter(std::make_shared<Painter>(scaffold.get()));
+    }
+};
+
+struct PresetWindow : PresetUiFixture
+{
+    void SetUp() override
+    {
+        // Nothing a window test does may reach the real home folder.
+        const char* home = std::getenv("HOME");
+        if (home != nullptr)
+            savedHome = home;
+        setenv("HOME", temporary.folder.getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_MUSIC_DIR", temporary.folder.getChildFile("Music").getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override
+    {
+        QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(0);
+        if (!savedHome.empty())
+            setenv("HOME", savedHome.c_str(), 1);
+    }
+    // A user section with a note, a factory section.
+    void loadBrowserFiles()
+    {
+        nlohmann::json noted = preset("Slow Pulse", "s");
+        noted["note"] = "for pads and keys";
+        writeText(userFile,
+                  file({section("My Presets", {noted, preset("Chop", "c"), preset("Deep Throb", "d")})}).dump());
+        writeText(factoryFile, file({section("Factory", {preset("Vintage", "v"), preset("Stutter", "t")})}).dump());
+        load();
+    }
+
+    std::string savedHome;
+};
+
+TEST_F(PresetWindow, ListMatchesItsReferencesInLightAndDark)
+{
+    loadBrowserFiles();
+    ASSERT_TRUE(controller->applyPreset(1, 1, true));
+    ASSERT_TRUE(controller->setDefaultPreset(2).wasOk());
+    controller->sections[1].isOpen = false;
+
+    GLTestWindow window(300, 110);
+    Panel panel;
+    window.addAndMakeVisible(panel);
+    panel.setBounds(window.getLocalBounds());
+    ASSERT_TRUE(window.waitUntilRendering());
+    for (const int scheme : {0, 1})
+    {
+        SCOPED_TRACE(scheme);
+        QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(scheme);
+        panel.scaffold->dirty = true;
+        // A scheme change rebuilds the list, as the browser does.
+        auto list = std::make_shared<QelPresetComponent>(controller);
+        window.addAndMakeVisible(*list);
+        list->setBounds(0, 0, 300, 0);
+        list->layoutSections();
+        ASSERT_TRUE(list->headers[0]->isOpen());
+        ASSERT_FALSE(list->headers[1]->isOpen());
+        list->markAllDirty();
+        list->updateAnimation(true);
+        window.publishTree();
+        ASSERT_TRUE(window.renderFrames(3));
+        const auto result = compareWithReference(window.grabWindow(),
+                                                 std::string("preset_list_") + (scheme == 1 ? "dark" : "light"));
+        EXPECT_TRUE(result.ok) << result.message;
+        window.removeChildComponent(list.get());
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetWindow, BrowserMatchesItsReferencesInLightAndDark)
+{
+    loadBrowserFiles();
+    ASSERT_TRUE(controller->applyPreset(1, 1, true));
+
+    GLTestWindow window(472, 200);
+    Panel panel;
+    window.addAndMakeVisible(panel);
+    panel.setBounds(window.getLocalBounds());
+    QelPresetView view(controller);
+    window.addAndMakeVisible(view);
+    view.setBounds(window.getLocalBounds());
+    ASSERT_TRUE(window.waitUntilRendering());
+    for (const int scheme : {0, 1})
+    {
+        SCOPED_TRACE(scheme);
+        QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(scheme);
+        panel.scaffold->dirty = true;
+        view.lookAndFeelChanged();
+        view.updateAnimation(true);
+        window.publishTree();
+        ASSERT_TRUE(window.renderFrames(3));
+        const auto result = compareWithReference(window.grabWindow(),
+                                                 std::string("preset_view_") + (scheme == 1 ? "dark" : "light"));
+        EXPECT_TRUE(result.ok) << result.message;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PresetWindow, DraggingARowWithThePointerReordersTheUserFile)
+{
+    writeStandardFiles();
+    load();
+    ASSERT_TRUE(controller->applyPreset(1, 1, true));
+    GLTestWindow window(300, 400);
+    auto list = openList(300);
+    window.addAndMakeVisible(*list);
+    ASSERT_TRUE(window.waitUntilRendering());
+    window.toFront(true);
+
+    auto& header = *list->headers[0];
+    auto& row = *header.rows[0]; // "A"
+    const int h = row.getHeight();
+    const auto start = row.localPointToGlobal(juce::Point<int>(60, h / 2));
+    // The first input to a new window may be lost on a loaded machine: press
+    // again until the press has applied the row's preset.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 10 && !pressed; ++attempt)
+    {
+        movePointerTo(start);
+        WindowInput::button(1, true);
+        pressed = dispatchUntil([&] { return controller->currentIndex == 0; }, 5000);
+        if (!pressed)
+            WindowInput::button(1, false);
+    }
+    ASSERT_TRUE(pressed);
+    const int distance = h * 14 / 10; // 1.4 rows: one place down
+    for (int step = 1; step <= 4; ++step)
+        WindowInput::moveTo(start.translated(0, distance * step / 4));
+    ASSERT_TRUE(dispatchUntil([&] { return header.overlay->dragOffset.y == distance; }));
+    EXPECT_TRUE(header.overlay->painter->indicatorShown.load());
+    WindowInput::button(1, false);
+    ASSERT_TRUE(dispatchUntil([&] { return userOrder(0) == std::vector<std::string>{"B", "A", "C", "D"}; }));
+    EXPECT_FALSE(header.overlay->isVisible());
+    window.removeChildComponent(list.get());
+}
+} // namespace
