@@ -171,7 +171,14 @@ public:
 
     void mouseDown(const juce::MouseEvent& event) override
     {
-        if (copyAction) copyAction();
+        // A JUCE callback: nothing may leave it. The notice shows either way.
+        try
+        {
+            if (copyAction) copyAction();
+        }
+        catch (...)
+        {
+        }
         copied = true;
         repaint();
         // The hosting item closes the menus a moment later.

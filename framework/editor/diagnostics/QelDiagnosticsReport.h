@@ -19,6 +19,8 @@ using QelDiagnosticsReport = std::map<std::string, juce::String>;
 // What the report reads of an editor.
 struct QelDiagnosticsSources
 {
+    explicit QelDiagnosticsSources(const QelAudioProcessor& p) : processor(p) {}
+
     const QelAudioProcessor& processor; // format, presets, settings URL
     // The editor's copy of the DSP information: unset until the processor has
     // prepared and the editor's timer has taken the record over.
