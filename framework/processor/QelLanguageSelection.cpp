@@ -50,7 +50,7 @@ std::vector<QelMenuItem> buildLanguageMenu(Language resolved)
     for (Language language : supportedLanguages)
     {
         QelMenuItem item;
-        item.id = menuItemId(QelMenuAction::chooseLanguage, int32_t(language));
+        item.id = menuItemId(MenuAction::SetLanguage, int32_t(language));
         item.text = languageMenuName(language);
         item.ticked = language == resolved;
         items.push_back(std::move(item));

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Item id of the learn switch: the toggle-MIDI-learn action.
-constexpr int32_t midiLearnItemId = menuItemId(QelMenuAction::toggleMidiLearn, 0);
+constexpr int32_t midiLearnItemId = menuItemId(MenuAction::ToggleMidiLearn, 0);
 
 // "Clear All" (when the map is not empty), the "Mapped (n) " submenu with one
 // ticked item per source ("CC #74: Depth"), a separator, and the learn switch,

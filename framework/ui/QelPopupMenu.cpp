@@ -63,6 +63,40 @@ void CustomComponent::getIdealSize(int& width, int& height)
     width = idealWidth;
     height = idealHeight;
 }
+
+namespace
+{
+juce::PopupMenu toPopupMenu(const std::vector<QelMenuItem>& items, int& nextActionId)
+{
+    juce::PopupMenu menu;
+    for (const QelMenuItem& item : items)
+    {
+        const juce::String text = juce::String::fromUTF8(item.text.c_str());
+        if (item.isSeparator)
+            menu.addSeparator();
+        else if (item.isHeader)
+            addHeader(menu, text);
+        else if (item.isSubMenu || !item.subMenu.empty())
+            menu.addSubMenu(text, toPopupMenu(item.subMenu, nextActionId), item.enabled, nullptr, item.ticked);
+        else
+        {
+            juce::PopupMenu::Item entry(text);
+            entry.itemID = item.id != 0 ? item.id : nextActionId--;
+            entry.isEnabled = item.enabled;
+            entry.isTicked = item.ticked;
+            entry.action = item.action;
+            menu.addItem(std::move(entry));
+        }
+    }
+    return menu;
+}
+} // namespace
+
+juce::PopupMenu toPopupMenu(const std::vector<QelMenuItem>& items)
+{
+    int nextActionId = -2; // -1 is the headers' id
+    return toPopupMenu(items, nextActionId);
+}
 } // namespace QelPopupMenu
 
 bool QelTooltipWindow::hitTest(int x, int y)

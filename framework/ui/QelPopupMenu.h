@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/processor/QelMenuItem.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace QelPopupMenu
 {
@@ -44,6 +47,12 @@ public:
 private:
     void timerCallback() override { refresh(); }
 };
+
+// The menu of a list of items, submenus included. An item that runs an action
+// instead of reporting an id gets a negative id of its own (JUCE triggers no
+// item of id 0): the action runs when it is chosen, and a result handler that
+// acts on ids above 0 only passes it by.
+juce::PopupMenu toPopupMenu(const std::vector<QelMenuItem>& items);
 } // namespace QelPopupMenu
 
 // The editor's tooltip window: its outer 12-pixel border takes no clicks.

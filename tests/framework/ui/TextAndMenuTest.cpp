@@ -267,3 +267,52 @@ TEST(QelLayoutComponent, RebuildsOnlyTheLayersWhoseInputsChanged)
     QeDrawingLayer::fromJSON((*document)["bg"], "default", {}).draw(background.canvas());
     EXPECT_EQ(japanese, background.pixels);
 }
+
+TEST(QelPopupMenu, ItemListsBecomeMenusWithHeadersSubmenusAndActionIds)
+{
+    int cleared = 0;
+    std::vector<QelMenuItem> items(5);
+    items[0].isHeader = true;
+    items[0].text = "General";
+    items[1].id = menuItemId(MenuAction::ToggleMidiLearn, 0);
+    items[1].text = "MIDI Learn\xE2\x80\xA6";
+    items[1].ticked = true;
+    items[1].enabled = false;
+    items[2].isSeparator = true;
+    items[3].text = "Mapped (1) ";
+    items[3].isSubMenu = true;
+    items[3].subMenu.resize(1);
+    items[3].subMenu[0].text = "CC #74: Depth";
+    items[3].subMenu[0].action = [&] { ++cleared; };
+    items[4].text = "Clear All";
+    items[4].action = [&] { cleared += 10; };
+
+    const juce::PopupMenu menu = QelPopupMenu::toPopupMenu(items);
+    std::vector<const juce::PopupMenu::Item*> seen;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        seen.push_back(&it.getItem());
+    ASSERT_EQ(seen.size(), 5u);
+
+    EXPECT_EQ(seen[0]->itemID, -1);
+    EXPECT_NE(dynamic_cast<QelPopupMenu::Header*>(seen[0]->customComponent.get()), nullptr);
+    EXPECT_EQ(seen[0]->text, "General");
+
+    EXPECT_EQ(seen[1]->itemID, 435);
+    EXPECT_EQ(seen[1]->text, juce::String::fromUTF8("MIDI Learn\xE2\x80\xA6"));
+    EXPECT_TRUE(seen[1]->isTicked);
+    EXPECT_FALSE(seen[1]->isEnabled);
+
+    EXPECT_TRUE(seen[2]->isSeparator);
+
+    // Action items get ids of their own below -1, across submenus, so JUCE
+    // can trigger each and no handler mistakes one for an editor action.
+    ASSERT_NE(seen[3]->subMenu, nullptr);
+    juce::PopupMenu::MenuItemIterator sub(*seen[3]->subMenu);
+    ASSERT_TRUE(sub.next());
+    const juce::PopupMenu::Item& mapped = sub.getItem();
+    EXPECT_EQ(mapped.itemID, -2);
+    EXPECT_EQ(seen[4]->itemID, -3);
+    mapped.action();
+    seen[4]->action();
+    EXPECT_EQ(cleared, 11);
+}

@@ -1,0 +1,53 @@
+// Building the Diagnostics menu as the message thread does it on a popup
+// click: the brief report with its preferences test (a write, a saved file
+// and a read-back), the Info page and the item's layout. The store lives in
+// a temporary folder.
+#include "framework/editor/diagnostics/QelDiagnostic.h"
+#include "framework/processor/QelPrefsStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+// The installed fonts as the build lays them out, found before first use.
+const bool dataHome = [] { return setenv("XDG_DATA_HOME", TWL_BENCH_XDG_DATA_HOME, 1) == 0; }();
+
+void BM_DiagnosticsMenuBuild(benchmark::State& state)
+{
+    const juce::File folder = juce::File::createTempFile("twl-diagnostics-bench");
+    folder.createDirectory();
+    setPrefsFolder(folder.getFullPathName().toStdString());
+    QelAudioProcessor processor(QelAudioProcessor::makeProductEngine,
+                                {folder.getChildFile("user.json"), folder.getChildFile("factory.json")});
+    QelUserPrefs prefs;
+    QelDiagnosticsSources sources{processor};
+    sources.prefs = &prefs.registry;
+    QelAudioProcessor::AudioParamsForUI info;
+    info.hostSampleRate = 48000;
+    info.hostBlockSize = 512;
+    info.inputLayoutIndex = info.outputLayoutIndex = 1;
+    sources.dspInfo = info;
+    for (auto _ : state)
+    {
+        juce::PopupMenu menu = buildDiagnosticsMenu(sources, [] {});
+        benchmark::DoNotOptimize(menu);
+    }
+    setPrefsFolder({});
+    folder.deleteRecursively();
+}
+BENCHMARK(BM_DiagnosticsMenuBuild)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ignoreUnused(dataHome);
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
