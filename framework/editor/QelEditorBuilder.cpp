@@ -30,11 +30,12 @@ std::shared_ptr<QelControl> makeControl(QelAudioParameter* parameter, unsigned i
         return std::make_shared<QelSlider>(parameter, index, 0, unsigned(d.sliderSize));
     case 1:
     case 2:
-        return std::make_shared<QelToggle>(parameter, index, d.valueRects);
     case 3:
+    case 13:
+        return std::make_shared<QelIndexedControl>(parameter, index);
     case 7:
     case 8:
-        return std::make_shared<QelIndexedControl>(parameter, index);
+        return std::make_shared<QelToggle>(parameter, index, d.valueRects);
     case 6:
         return std::make_shared<QelNumberControl>(parameter, index);
     default:

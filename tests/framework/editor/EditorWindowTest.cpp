@@ -225,6 +225,12 @@ TEST_F(EditorWindow, OneControlPerParameterInItsPanel)
     EXPECT_EQ(indexed, 4);
     EXPECT_EQ(toggles, 3);
     EXPECT_EQ(numbers, 6);
+    // The choice controls and the button toggles by name: equal counts alone
+    // would let the two kinds swap.
+    for (unsigned i : {MasterOnOff, TempoSync, TremType, HQMode})
+        EXPECT_NE(dynamic_cast<QelIndexedControl*>(e.controlFor(i)), nullptr) << i;
+    for (unsigned i : {RateMode, Note, VolumeComp})
+        EXPECT_NE(dynamic_cast<QelToggle*>(e.controlFor(i)), nullptr) << i;
 
     EXPECT_EQ(e.controlFor(MasterOnOff)->getParentComponent(), e.stripPanel.get());
     EXPECT_EQ(e.controlFor(MasterOnOff)->getPosition(), juce::Point<int>(5, 219));
