@@ -70,9 +70,21 @@ bool waitUntilViewable(juce::Component& window)
     });
 }
 
-TestImage grabScreen(juce::Rectangle<int> area)
+// Components' screen coordinates are divided by the global scale factor;
+// JUCE's displays convert the undivided ones to the server's pixels.
+juce::Point<int> serverPoint(juce::Point<int> screen)
+{
+    const auto& desktop = juce::Desktop::getInstance();
+    return desktop.getDisplays().logicalToPhysical(screen.toFloat() * desktop.getGlobalScaleFactor()).roundToInt();
+}
+
+TestImage grabScreen(juce::Rectangle<int> logicalArea)
 {
     Display* display = testDisplay();
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto area = desktop.getDisplays()
+                          .logicalToPhysical(logicalArea.toFloat() * desktop.getGlobalScaleFactor())
+                          .toNearestInt();
     TestImage image(area.getWidth(), area.getHeight(), kBGRA_8888_SkColorType);
     if (display == nullptr)
         return image;
@@ -126,7 +138,8 @@ void movePointerTo(juce::Point<int> screen)
     Display* display = testDisplay();
     if (display == nullptr)
         return;
-    XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
+    const auto at = serverPoint(screen);
+    XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
     XFlush(display);
     // A press counts for the component JUCE last saw under the pointer.
     dispatchUntil([&] {

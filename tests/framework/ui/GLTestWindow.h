@@ -23,9 +23,12 @@
 bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 // The X server's side of any window: whether it is mapped and viewable, and
-// an area of the screen as it shows it (opaque BGRA, top row first).
+// an area of the screen as it shows it (opaque BGRA, top row first). Areas
+// and points are JUCE's logical screen coordinates: with a global scale
+// factor the server's pixels are that many times as many.
 bool waitUntilViewable(juce::Component& window);
 TestImage grabScreen(juce::Rectangle<int> area);
+juce::Point<int> serverPoint(juce::Point<int> screen);
 
 // XTest: moves the pointer to a screen point and waits until the server has it
 // there (JUCE reads the position from the server; the events of the move may

@@ -50,6 +50,38 @@ void sendKey(KeySym sym, bool down)
     Display* d = display();
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
 }
+
+// Presses the modifiers' keys, or releases them in the reverse order.
+void holdModifiers(int modifiers, bool down)
+{
+    const std::pair<int, KeySym> keys[] = {{WindowInput::shift, XK_Shift_L},
+                                           {WindowInput::ctrl, XK_Control_L},
+                                           {WindowInput::alt, XK_Alt_L}};
+    if (down)
+    {
+        for (const auto& [flag, sym] : keys)
+            if (modifiers & flag)
+                sendKey(sym, true);
+    }
+    else
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+            if (modifiers & k->first)
+                sendKey(k->second, false);
+}
+
+// Moves the X pointer to a point of the window and waits until JUCE has seen
+// it there: a press counts for the component JUCE last saw under the pointer.
+void pointerTo(juce::Component& window, juce::Point<int> local)
+{
+    Display* d = display();
+    const auto at = window.localPointToGlobal(local);
+    const auto server = serverPoint(at);
+    XTestFakeMotionEvent(d, -1, server.x, server.y, CurrentTime);
+    XFlush(d);
+    dispatchUntil([&] {
+        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
+    });
+}
 } // namespace
 
 void WindowInput::key(juce::Component& window, unsigned long keySym, int modifiers)
@@ -58,20 +90,10 @@ void WindowInput::key(juce::Component& window, unsigned long keySym, int modifie
     if (d == nullptr)
         return;
     waitForWindowFocus(window);
-    if (modifiers & shift)
-        sendKey(XK_Shift_L, true);
-    if (modifiers & ctrl)
-        sendKey(XK_Control_L, true);
-    if (modifiers & alt)
-        sendKey(XK_Alt_L, true);
+    holdModifiers(modifiers, true);
     sendKey(KeySym(keySym), true);
     sendKey(KeySym(keySym), false);
-    if (modifiers & alt)
-        sendKey(XK_Alt_L, false);
-    if (modifiers & ctrl)
-        sendKey(XK_Control_L, false);
-    if (modifiers & shift)
-        sendKey(XK_Shift_L, false);
+    holdModifiers(modifiers, false);
     XFlush(d);
     // The modifier state JUCE keeps must follow before the next key.
     dispatchUntil([] { return false; }, 30);
@@ -101,19 +123,13 @@ void WindowInput::type(juce::Component& window, const std::string& text)
     }
 }
 
-void WindowInput::click(juce::Component& window, juce::Point<int> local, unsigned button)
+void WindowInput::click(juce::Component& window, juce::Point<int> local, unsigned button, unsigned long pressDelayMs)
 {
     Display* d = display();
     if (d == nullptr)
         return;
-    const auto at = window.localPointToGlobal(local);
-    XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
-    XFlush(d);
-    // The press counts for the component JUCE last saw under the pointer.
-    dispatchUntil([&] {
-        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == at;
-    });
-    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    pointerTo(window, local);
+    XTestFakeButtonEvent(d, button, True, pressDelayMs);
     XTestFakeButtonEvent(d, button, False, CurrentTime);
     XFlush(d);
 }
@@ -136,6 +152,26 @@ void WindowInput::moveTo(juce::Point<int> screen)
     }
 }
 
+void WindowInput::drag(juce::Component& window, const std::vector<juce::Point<int>>& path, int modifiers,
+                       unsigned long pressDelayMs)
+{
+    Display* d = display();
+    if (d == nullptr || path.empty())
+        return;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    holdModifiers(modifiers, true);
+    pointerTo(window, path.front());
+    XTestFakeButtonEvent(d, 1, True, pressDelayMs);
+    XFlush(d);
+    dispatchUntil([&] { return source.isDragging(); });
+    for (size_t i = 1; i < path.size(); ++i)
+        pointerTo(window, path[i]);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    holdModifiers(modifiers, false);
+    XFlush(d);
+    dispatchUntil([&] { return !source.isDragging(); });
+}
+
 void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool down)
 {
     click(window, local, down ? 5 : 4);
@@ -143,25 +179,10 @@ void WindowInput::wheel(juce::Component& window, juce::Point<int> local, bool do
 
 void WindowInput::drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    Display* d = display();
-    if (d == nullptr)
-        return;
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto moveTo = [&](juce::Point<int> local) {
-        const auto at = window.localPointToGlobal(local);
-        XTestFakeMotionEvent(d, -1, at.x, at.y, CurrentTime);
-        XFlush(d);
-        dispatchUntil([&] { return source.getScreenPosition().roundToInt() == at; });
-    };
-    moveTo(from);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    dispatchUntil([&] { return source.isDragging(); });
+    std::vector<juce::Point<int>> path{from};
     for (int i = 1; i <= steps; ++i)
-        moveTo(from + (to - from) * i / steps);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    dispatchUntil([&] { return !source.isDragging(); });
+        path.push_back(from + (to - from) * i / steps);
+    drag(window, path);
 }
 
 std::string WindowInput::runShell(const std::string& command, int timeoutMs)

@@ -27,16 +27,23 @@ void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
 bool keyUntil(juce::Component& window, unsigned long keySym, int modifiers, const std::function<bool()>& done);
 // Types the text (ASCII letters, digits and space), Shift for capitals.
 void type(juce::Component& window, const std::string& text);
-// A click of an X pointer button (1 left, 3 right) at a point of the window.
-void click(juce::Component& window, juce::Point<int> local, unsigned button);
 // One half of a click, for drags: the button goes down or up where the
 // pointer is; moveTo sends the pointer to a screen point.
 void button(unsigned button, bool down);
 void moveTo(juce::Point<int> screen);
+// A click of an X pointer button (1 left, 3 right) at a point of the window;
+// the server holds the press back `pressDelayMs` after the event before it,
+// which sets the distance of two clicks in the events' times.
+void click(juce::Component& window, juce::Point<int> local, unsigned button, unsigned long pressDelayMs = 0);
+// A left-button drag along the points of the window with the modifiers held:
+// a press at the first, a move to each of the others and the release at the
+// last, each seen by JUCE before the next; the press held back as a click's
+// is.
+void drag(juce::Component& window, const std::vector<juce::Point<int>>& path, int modifiers = 0,
+          unsigned long pressDelayMs = 0);
 // One wheel step at a point of the window, down (towards the end) or up.
 void wheel(juce::Component& window, juce::Point<int> local, bool down);
-// A left-button drag between two points of the window in `steps` moves,
-// each one waited for until JUCE has seen it.
+// A left-button drag between two points of the window in `steps` equal moves.
 void drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps = 4);
 
 // Runs the shell command to its end while JUCE's message loop runs (an
