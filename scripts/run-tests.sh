@@ -38,7 +38,7 @@ sanitized_tests() {
 # GUI tests open real windows: the same display as their CTest registration.
 gui_targets=(twl_ui_tests twl_widgets_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_tests
   twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests)
-gui_display=(xvfb-run -a -s "-screen 0 3840x2160x24 +extension GLX")
+gui_display=("$PWD/tests/with-xvfb.sh" 3840x2160x24)
 
 # ThreadSanitizer cannot map its shadow memory on kernels with wide address
 # randomisation; running the test process without it is harmless.

@@ -10,7 +10,7 @@ status=0
 # Its settings and preset files go to a scratch home, not the user's.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-HOME=$home xvfb-run -a -s "-screen 0 1024x768x24" \
+HOME=$home "$(dirname "$0")/../with-xvfb.sh" 1024x768x24 \
   timeout --preserve-status -s INT -k 10 "$run_for" "$app" || status=$?
 elapsed=$(( $(date +%s) - started ))
 if [ "$status" -ne 0 ]; then

@@ -19,7 +19,7 @@ struct ShownEditor : EditorFixture
     QelAudioProcessorEditor& show()
     {
         auto& e = open();
-        e.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        e.addToDesktop(0);
         e.setTopLeftPosition(40, 40);
         e.setVisible(true);
         return e;
