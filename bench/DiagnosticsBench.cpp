@@ -11,9 +11,6 @@
 
 namespace
 {
-// The installed fonts as the build lays them out, found before first use.
-const bool dataHome = [] { return setenv("XDG_DATA_HOME", TWL_BENCH_XDG_DATA_HOME, 1) == 0; }();
-
 void BM_DiagnosticsMenuBuild(benchmark::State& state)
 {
     const juce::File folder = juce::File::createTempFile("twl-diagnostics-bench");
@@ -39,15 +36,3 @@ void BM_DiagnosticsMenuBuild(benchmark::State& state)
 }
 BENCHMARK(BM_DiagnosticsMenuBuild)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ignoreUnused(dataHome);
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
