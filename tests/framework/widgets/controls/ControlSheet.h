@@ -9,6 +9,8 @@
 
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/ui/QelColourId.h"
+#include "framework/widgets/controls/QelHUDControl.h"
+#include "framework/widgets/controls/QelIndexedControl.h"
 #include "framework/widgets/controls/QelNumberControl.h"
 #include "framework/widgets/controls/QelSlider.h"
 #include "framework/widgets/controls/QelToggle.h"
@@ -35,20 +37,24 @@ inline std::unique_ptr<QelControl> makeProductControl(QelAudioParameter& paramet
     const Factory toggle = [](QelAudioParameter& p, unsigned i, const ParamDescriptor& d) -> std::unique_ptr<QelControl> {
         return std::make_unique<QelToggle>(&p, i, d.valueRects);
     };
-    // By controlKind: 0 slider, 1-3 indexed, 6 number box, 7-8 toggle.
-    static const std::map<int32_t, Factory> factories{{0, slider}, {6, number}, {7, toggle}, {8, toggle}};
+    const Factory indexed = [](QelAudioParameter& p, unsigned i, const ParamDescriptor&) -> std::unique_ptr<QelControl> {
+        return std::make_unique<QelIndexedControl>(&p, i);
+    };
+    // By controlKind: 0 slider, 1-3 and 13 choice control, 6 number box, 7-8 toggle.
+    static const std::map<int32_t, Factory> factories{{0, slider},   {1, indexed}, {2, indexed}, {3, indexed},
+                                                      {13, indexed}, {6, number},  {7, toggle},  {8, toggle}};
     const ParamDescriptor& descriptor = paramDescriptors.at(index);
     const auto found = factories.find(descriptor.controlKind);
     return found == factories.end() ? nullptr : found->second(parameter, index, descriptor);
 }
 
-class ControlSheet : public juce::Component
+class ControlSheet : public juce::Component, public QelSignals::Trackable
 {
 public:
     // In the order of ParamDescriptor::panel.
     static constexpr std::array<ProductRect, 3> panelBounds{mainPanelBounds, sidebarBounds, advancedPaneBounds};
 
-    explicit ControlSheet(QelAudioProcessor& processor)
+    explicit ControlSheet(QelAudioProcessor& processor_) : processor(processor_)
     {
         setSize(int(editorWidth), int(editorHeight));
         for (size_t p = 0; p < panels.size(); ++p)
@@ -68,6 +74,13 @@ public:
             panels.at(size_t(d.panel)).addAndMakeVisible(*control);
             controls.at(size_t(index)) = std::move(control);
         }
+        // The HUD's switches on the sidebar; the editor writes what they
+        // emit without a gesture.
+        hud.setBounds(toJuce({hudSpec.bounds.x - sidebarBounds.x, hudSpec.bounds.y - sidebarBounds.y,
+                              hudSpec.bounds.width, hudSpec.bounds.height}));
+        hud.updateLabels(0);
+        panels[1].addAndMakeVisible(hud);
+        hud.valueChanged.connect(&ControlSheet::writeFromHud, this);
         setColourScheme(0);
     }
 
@@ -93,7 +106,10 @@ public:
             c.setDisplayValue(c.parameter->getValue());
             animating = c.updateAnimation(false) || animating;
         });
-        return animating;
+        for (const auto& item : hudSpec.items)
+            hud.parameterChanged(unsigned(item.parameterIndex),
+                                 processor.getParameterAt(unsigned(item.parameterIndex)).getValue());
+        return hud.updateAnimation(false) || animating;
     }
 
     template <typename Function>
@@ -112,10 +128,19 @@ public:
         return getLocalPoint(&control(index), local).roundToInt();
     }
 
+    QelAudioProcessor& processor;
     std::array<SolidComponent, 3> panels;
     std::array<std::unique_ptr<QelControl>, numParams> controls;
+    QelHUDControl hud{hudSpec};
 
 private:
+    void writeFromHud(unsigned index, float normalised)
+    {
+        auto& parameter = processor.getParameterAt(index);
+        parameter.setValue(normalised);
+        parameter.sendValueChangedMessageToListeners(normalised);
+    }
+
     static juce::Rectangle<int> toJuce(const ProductRect& r)
     {
         return juce::Rectangle<float>(r.x, r.y, r.width, r.height).toNearestInt();
