@@ -232,6 +232,16 @@ bool QelAudioProcessorEditor::windowSizeForScale(bool advancedOpen, float scale)
     return false;
 }
 
+void QelAudioProcessorEditor::setWindowScale(float percent)
+{
+    const int rounded = int(std::trunc(percent + std::copysign(0.49999997f, percent)));
+    if (windowSizeForScale(advancedPaneOpen, 0.01f * float(rounded)))
+    {
+        prefs.uiScale.set(rounded);
+        lookAndFeel->lookAndFeel.uiScalePercent = rounded;
+    }
+}
+
 void QelAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
 {
     if (!force && open == advancedPaneOpen)

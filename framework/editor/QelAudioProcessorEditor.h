@@ -118,6 +118,9 @@ public:
     void setAdvancedPaneOpen(bool open, bool force);
     // Sizes the window for a scale; true when the host took the size.
     bool windowSizeForScale(bool advancedOpen, float scale);
+    // Sizes the window for a percentage rounded half away from zero; when the
+    // host takes the size, the percentage becomes the UIScale preference.
+    void setWindowScale(float percent);
     void toggleMidiLearn();
     // The HUD's direct write: no gesture. An index outside the parameters is
     // ignored.

@@ -3,6 +3,7 @@
 #include "dsp/signals/QelSignals.h"
 #include "framework/widgets/QelComponentWithLabel.h"
 #include "framework/widgets/QelGenericForm.h"
+#include "framework/widgets/QelModalSettings.h"
 #include "framework/widgets/QelTextBlock.h"
 #include "framework/widgets/QelTextButtonRow.h"
 
@@ -21,6 +22,8 @@ public:
 
     // How many modal levels the editor is asked to go back.
     QelSignals::Signal<void(unsigned)> dismissed;
+    // Another dialog the editor is asked to open over this one.
+    QelSignals::Signal<void(QelModalSettings)> dialogRequested;
 
     // The dialog's action: its first button and Return.
     virtual void commit() = 0;
