@@ -366,12 +366,6 @@ bool QelAudioProcessorEditor::forwardClick(QelControl& clicked, bool shift, bool
     return true;
 }
 
-void QelAudioProcessorEditor::showPluginMenu(juce::Point<int>, juce::Component*)
-{
-    // The plug-in menu comes with the menus; until then a request is counted.
-    ++pluginMenuRequests;
-}
-
 void QelAudioProcessorEditor::setParameterFromHud(unsigned index, float normalised)
 {
     if (index >= unsigned(numParams))
@@ -511,16 +505,6 @@ void QelAudioProcessorEditor::flashPaneTaskButton()
     if (found != taskButtons->buttons.end())
         found->second->flashAnimation().start();
 }
-
-void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
-{
-    qelGuarded([&] {
-        if (id == advancedControls)
-            setAdvancedPaneOpen(state == 1, false);
-    });
-}
-
-void QelAudioProcessorEditor::toolbarButtonClicked(QeTaskButtonId, int) {}
 
 void QelAudioProcessorEditor::updateZoomButtons(float scale, int base)
 {

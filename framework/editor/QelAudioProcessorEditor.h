@@ -29,6 +29,7 @@
 #include "framework/ui/TWLDataMover.h"
 #include "framework/ui/gl/QelRenderNode.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/QelModalSettings.h"
 #include "framework/widgets/controls/QelControl.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -130,11 +131,23 @@ public:
     // the result (the audio thread swaps it in; nothing is freed there).
     void midiClearMap(const std::vector<QelMidiKey>& sources);
     void applyParameterLockStates(const QelParameterLocks& locks);
-    // A click on a task button: button 0 opens and closes the advanced pane;
-    // the others' actions come with the menus.
+    // ---- toolbar and task-button actions ----
     void taskButtonClicked(QeTaskButtonId id, int state);
-    // A click on a toolbar button; the actions come with the menus.
     void toolbarButtonClicked(QeTaskButtonId id, int state);
+    void toolbarButtonAltClicked(QeTaskButtonId id);
+    void toolbarButtonCommandClicked(QeTaskButtonId id);
+    // The Presets button: on opens the browser, off goes back one layer.
+    void presetsButtonClicked(int state);
+    // The menus that toolbar buttons open at the button (preferences,
+    // diagnostics, language, MIDI learn).
+    void showToolbarMenu(QeTaskButtonId id);
+
+    // ---- modal layers: 0 none, 1 preset browser, 2 preset dialog ----
+    using QelModalState = int32_t;
+    void setModalState(QelModalState state, bool remember, const QelModalSettings& settings);
+    void pushModalState(QelModalState state, const QelModalSettings& settings);
+    void popModalState();
+    void popModalStates(int count);
     // The "Advanced Controls" task button's state, and its flash (a hidden
     // control of the closed pane changed).
     void setPaneTaskButtonState(int state);
