@@ -488,7 +488,7 @@ void QelIndexedControl::choiceMenuFinished(int result, QelIndexedControl* contro
             QelAudioParameter::ScopedGesture guard(*parameter, QelAudioParameter::sourceMouse);
             c.setRealValue(false, float(result - 1));
         }
-        else if (result == 0 && !replaced && double(juce::Time::currentTimeMillis()) - c.mouseDownTime <= 499.0
+        else if (result == 0 && !replaced && double(c.clock()) - c.mouseDownTime <= 499.0
                  && c.doubleClickEntry == 0)
         {
             // The second click of a double click closed the menu: the

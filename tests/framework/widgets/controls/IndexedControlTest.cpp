@@ -287,10 +287,10 @@ TEST_F(IndexedFixture, DoubleClickInTheMiddleResetsToStandardUnlessItEntersKeys)
         setReal(TremType, 5);
         TestIndexed trem(processor, TremType);
         trem.doubleClickEntry = c.doubleClickEntry;
-        trem.now = juce::Time::currentTimeMillis() - c.closedAfterMs;
         trem.click({71, 33});
         ASSERT_EQ(trem.openMenuCount, 1);
         // The second click lands outside the open menu, which closes it.
+        trem.now += c.closedAfterMs;
         QelIndexedControl::choiceMenuFinished(0, &trem);
         EXPECT_EQ(real(TremType), c.expected) << "entry " << c.doubleClickEntry << ", " << c.closedAfterMs << " ms";
         EXPECT_EQ(trem.receiver.signals, std::vector<bool>({true, false}));
