@@ -4,6 +4,8 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -42,6 +44,28 @@ std::mutex& fontconfigMutex()
     static std::mutex m;
     return m;
 }
+
+// What a lookup depends on: the family ("" for none), the style, the languages
+// (joined) and, for a fallback lookup, the character (-1 for a family match).
+using LookupKey = std::tuple<std::string, int, int, int, std::string, SkUnichar>;
+
+LookupKey lookupKey(const char family[], const SkFontStyle& style, const char* bcp47[], int bcp47Count, SkUnichar c)
+{
+    std::string languages;
+    for (int i = 0; bcp47 && i < bcp47Count; ++i)
+        if (bcp47[i] && *bcp47[i]) languages.append(bcp47[i]).push_back(',');
+    return {family ? family : "", style.weight(), style.width(), int(style.slant()), std::move(languages), c};
+}
+
+// Fontconfig's answers, kept for the life of the process (guarded by the
+// fontconfig mutex): a match sorts every installed font, and text layout asks
+// the same questions for each paragraph, such as which font has the thin
+// space the text font lacks. No answer is kept as null too.
+std::map<LookupKey, sk_sp<SkTypeface>>& lookups()
+{
+    static std::map<LookupKey, sk_sp<SkTypeface>> cache;
+    return cache;
+}
 } // namespace
 
 sk_sp<SkFontMgr> SkFontMgr::RefDefault()
@@ -56,6 +80,8 @@ sk_sp<SkFontMgr> SkFontMgr::RefDefault()
 sk_sp<SkTypeface> SkFontMgr::matchFamilyStyle(const char familyName[], const SkFontStyle& style) const
 {
     std::lock_guard<std::mutex> lock(fontconfigMutex());
+    LookupKey key = lookupKey(familyName, style, nullptr, 0, -1);
+    if (const auto known = lookups().find(key); known != lookups().end()) return known->second;
     FcPattern* p = patternFor(familyName, style);
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
@@ -64,6 +90,7 @@ sk_sp<SkTypeface> SkFontMgr::matchFamilyStyle(const char familyName[], const SkF
     sk_sp<SkTypeface> tf = fromPattern(match);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(p);
+    lookups().emplace(std::move(key), tf);
     return tf;
 }
 
@@ -72,6 +99,8 @@ sk_sp<SkTypeface> SkFontMgr::matchFamilyStyleCharacter(const char familyName[], 
 {
     if (character < 0 || character > 0x10FFFF) return nullptr;
     std::lock_guard<std::mutex> lock(fontconfigMutex());
+    LookupKey key = lookupKey(familyName, style, bcp47, bcp47Count, character);
+    if (const auto known = lookups().find(key); known != lookups().end()) return known->second;
     FcPattern* p = patternFor(familyName, style);
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, FcChar32(character));
@@ -97,6 +126,7 @@ sk_sp<SkTypeface> SkFontMgr::matchFamilyStyleCharacter(const char familyName[], 
     if (set) FcFontSetDestroy(set);
     FcCharSetDestroy(cs);
     FcPatternDestroy(p);
+    lookups().emplace(std::move(key), tf);
     return tf;
 }
 

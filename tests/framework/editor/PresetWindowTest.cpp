@@ -178,3 +178,56 @@ TEST_F(PresetWindow, DraggingARowWithThePointerReordersTheUserFile)
     window.removeChildComponent(list.get());
 }
 } // namespace
+
+namespace
+{
+// Names and notes in Arabic, Chinese and with emoji, and a note with a line
+// break, as users type them: each row is as high as its text + 3, the broken
+// note takes two lines, and the rows draw as the reviewed grab shows.
+TEST_F(PresetWindow, RowsInOtherScriptsAndWithLineBreaksLayOutAndDraw)
+{
+    const auto noted = [](const std::string& name, const std::string& uuid, const std::string& note) {
+        nlohmann::json p = preset(name, uuid);
+        p["note"] = note;
+        return p;
+    };
+    writeText(userFile, file({section("Mine", {noted("\xD9\x86\xD8\xA8\xD8\xB6 \xD8\xA8\xD8\xB7\xD9\x8A\xD8\xA1", "ar",
+                                                     "\xD9\x84\xD9\x84\xD8\xA3\xD9\x88\xD8\xAA\xD8\xA7\xD8\xB1"),
+                                               noted("\xE6\x85\xA2\xE9\x80\x9F\xE8\x84\x89\xE5\x86\xB2", "zh",
+                                                     "\xE9\x80\x82\xE5\x90\x88\xE9\x93\xBA\xE5\xBA\x95"),
+                                               noted("Pads \xF0\x9F\x8E\xB9", "emoji", "\xF0\x9F\x8C\x8A waves"),
+                                               noted("Two Lines", "lines", "first line\nsecond line"),
+                                               preset("Plain", "plain")})})
+                              .dump());
+    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v")})}).dump());
+    load();
+    ASSERT_TRUE(controller->applyPreset(4, 1, true));
+
+    GLTestWindow window(300, 140);
+    Panel panel;
+    window.addAndMakeVisible(panel);
+    panel.setBounds(window.getLocalBounds());
+    ASSERT_TRUE(window.waitUntilRendering());
+    auto list = openList(300);
+    window.addAndMakeVisible(*list);
+    const auto& rows = list->headers[0]->rows;
+    ASSERT_EQ(rows.size(), 5u);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row->name);
+        const auto text = std::atomic_load(&row->painter->text);
+        ASSERT_TRUE(text != nullptr && text->hasCurrentLayout());
+        EXPECT_EQ(row->getHeight(), int(text->getHeight()) + 3);
+    }
+    EXPECT_EQ(rows[3]->painter->text->getParagraph()->lineNumber(), 2u);
+    EXPECT_GT(rows[3]->getHeight(), rows[4]->getHeight() + 10);
+
+    list->markAllDirty();
+    list->updateAnimation(true);
+    window.publishTree();
+    ASSERT_TRUE(window.renderFrames(3));
+    const auto result = compareWithReference(window.grabWindow(), "preset_rows_scripts_light");
+    EXPECT_TRUE(result.ok) << result.message;
+    window.removeChildComponent(list.get());
+}
+} // namespace

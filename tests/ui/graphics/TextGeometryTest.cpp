@@ -54,6 +54,26 @@ TEST(Typefaces, VariableAxisPositionChangesTheOutlines)
     EXPECT_LT(light.measureText("Mm", 2, SkTextEncoding::kUTF8), heavy.measureText("Mm", 2, SkTextEncoding::kUTF8));
 }
 
+// Fallback answers are kept per character: asked again, or after other
+// characters, each character still gets a face that has it.
+TEST(Typefaces, FallbackFindsAFaceForEachCharacterEveryTime)
+{
+    const auto fonts = SkFontMgr::RefDefault();
+    const SkUnichar characters[] = {0x2009, 0x4E2D, 0x0628, 'A'};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const SkUnichar c : characters)
+        {
+            SCOPED_TRACE(c);
+            const auto face = fonts->matchFamilyStyleCharacter(nullptr, SkFontStyle(), nullptr, 0, c);
+            ASSERT_TRUE(face);
+            EXPECT_TRUE(face->hasGlyph(c));
+            EXPECT_EQ(fonts->matchFamilyStyleCharacter(nullptr, SkFontStyle(), nullptr, 0, c), face);
+        }
+    // Private use of plane 16: no face has it, then or later.
+    EXPECT_FALSE(fonts->matchFamilyStyleCharacter(nullptr, SkFontStyle(), nullptr, 0, 0x10FFFD));
+    EXPECT_FALSE(fonts->matchFamilyStyleCharacter(nullptr, SkFontStyle(), nullptr, 0, 0x10FFFD));
+}
+
 // Every glyph's cluster, relative to its run, points at the UTF-8 bytes of a character
 // that maps to that glyph; runs in a fallback font carry their own bytes.
 TEST(Shaping, ClustersMapBackToTheirUtf8Bytes)

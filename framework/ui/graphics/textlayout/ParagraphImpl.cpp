@@ -316,7 +316,6 @@ void ParagraphImpl::layout(float width)
 
     // Vertical metrics: the tallest font on each line; an empty line uses the paragraph's style.
     float y = 0;
-    const SkFont defaultFont = fontFor(style.getTextStyle());
     for (Line& line : lines)
     {
         SkFontMetrics m;
@@ -344,7 +343,6 @@ void ParagraphImpl::layout(float width)
             x += g.advance;
         }
     }
-    (void)defaultFont;
     height = chars.empty() ? 0 : y;
     longest = 0;
     for (const Line& line : lines) longest = std::max(longest, line.width);
