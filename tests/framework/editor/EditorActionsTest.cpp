@@ -229,15 +229,6 @@ namespace
 {
 struct ActionsWindowFixture : ActionsFixture
 {
-    QelAudioProcessorEditor& show()
-    {
-        auto& e = open();
-        e.addToDesktop(0);
-        e.setTopLeftPosition(40, 40);
-        e.setVisible(true);
-        return e;
-    }
-
     QelTextButton& anyButton(QeTaskButtonId id)
     {
         const auto task = editor->taskButtons->buttons.find(id);
