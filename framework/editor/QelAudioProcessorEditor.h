@@ -136,6 +136,8 @@ public:
     void toolbarButtonClicked(QeTaskButtonId id, int state);
     void toolbarButtonAltClicked(QeTaskButtonId id);
     void toolbarButtonCommandClicked(QeTaskButtonId id);
+    // A control's A/B request: the A/B switch, or the copy to both slots.
+    void abActionRequested(QelControl::ABAction action);
     // The Presets button: on opens the browser, off goes back one layer.
     void presetsButtonClicked(int state);
     // The menus that toolbar buttons open at the button (preferences,
@@ -239,6 +241,9 @@ private:
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);
     void showPluginMenu(juce::Point<int> position, juce::Component* clicked);
+    // The previous (-1) or next (1) preset, wrapping at either end; nothing
+    // without a current preset.
+    void stepPreset(int direction);
     void tick();
     void frame();
     void drainTimerRing();

@@ -92,6 +92,7 @@ void QelAudioProcessorEditor::buildUI()
         control->granularityPref = int(prefs.granularity.value);
         control->setWantsKeyboardFocus(true);
         control->updateStyle({int(resolveLanguage()), scheme}, hoverMarkers);
+        control->abAction.connect(&QelAudioProcessorEditor::abActionRequested, this);
         panel->addAndMakeVisible(*control);
         panel->children.push_back(control);
         controlsByIndex[i] = control.get();
@@ -131,8 +132,9 @@ void QelAudioProcessorEditor::buildUI()
         toolbar->setBounds(toInt(bounds));
         contentComponent->addAndMakeVisible(*toolbar);
         contentComponent->children.push_back(toolbar);
-        connectButtonSignals(toolbar->buttons, this, &QelAudioProcessorEditor::toolbarButtonClicked, nullptr, nullptr,
-                             tooltips);
+        connectButtonSignals(toolbar->buttons, this, &QelAudioProcessorEditor::toolbarButtonClicked,
+                             &QelAudioProcessorEditor::toolbarButtonCommandClicked,
+                             &QelAudioProcessorEditor::toolbarButtonAltClicked, tooltips);
     }
     if (presetController && processor.undoManager)
         mainToolbar->follow(*presetController, *processor.undoManager);

@@ -12,22 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-struct ShownEditor : EditorFixture
-{
-    QelAudioProcessorEditor& show()
-    {
-        auto& e = open();
-        e.addToDesktop(0);
-        e.setTopLeftPosition(40, 40);
-        e.setVisible(true);
-        return e;
-    }
-};
-} // namespace
-
-using EditorGL = ShownEditor;
+using EditorGL = EditorFixture;
 
 TEST_F(EditorGL, TheXWindowHasTheComputedSize)
 {

@@ -36,6 +36,16 @@ struct EditorFixture : PresetFixture
         return *editor;
     }
 
+    // The editor as a host shows it: a top-level window on the display.
+    QelAudioProcessorEditor& show()
+    {
+        auto& e = open();
+        e.addToDesktop(0);
+        e.setTopLeftPosition(40, 40);
+        e.setVisible(true);
+        return e;
+    }
+
     void setReal(unsigned index, float real)
     {
         auto& p = processor->getParameterAt(index);
