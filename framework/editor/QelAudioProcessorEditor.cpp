@@ -237,8 +237,11 @@ void QelAudioProcessorEditor::setWindowScale(float percent)
     const int rounded = int(std::trunc(percent + std::copysign(0.49999997f, percent)));
     if (windowSizeForScale(advancedPaneOpen, 0.01f * float(rounded)))
     {
-        prefs.uiScale.set(rounded);
-        lookAndFeel->lookAndFeel.uiScalePercent = rounded;
+        // The size the window took: the percentage asked for unless the
+        // width bounds clamped it.
+        const int granted = int(std::lround(uiScale.load() * 100.0f));
+        prefs.uiScale.set(granted);
+        lookAndFeel->lookAndFeel.uiScalePercent = granted;
     }
 }
 

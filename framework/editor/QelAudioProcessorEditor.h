@@ -120,7 +120,8 @@ public:
     // Sizes the window for a scale; true when the host took the size.
     bool windowSizeForScale(bool advancedOpen, float scale);
     // Sizes the window for a percentage rounded half away from zero; when the
-    // host takes the size, the percentage becomes the UIScale preference.
+    // host takes the size, the percentage it was granted becomes the UIScale
+    // preference.
     void setWindowScale(float percent);
     void toggleMidiLearn();
     // The HUD's direct write: no gesture. An index outside the parameters is

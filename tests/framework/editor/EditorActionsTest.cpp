@@ -189,6 +189,20 @@ TEST_F(EditorActions, ZoomStepsAndTheirAltAndCtrlClicksStoreTheGrantedPercentage
     }
 }
 
+// A percentage the width bounds clamp stores the size the window took, not
+// the one asked for; halves round away from zero.
+TEST_F(EditorActions, SetWindowScaleStoresTheGrantedRoundedPercentage)
+{
+    const std::pair<float, int> cases[] = {{99.5f, 100}, {100.4f, 100}, {119.5f, 120}, {400.0f, 375}, {5.0f, 19}};
+    auto& e = open();
+    for (const auto& [asked, stored] : cases)
+    {
+        e.setWindowScale(asked);
+        EXPECT_EQ(e.prefs.uiScale.value, stored) << asked;
+        EXPECT_EQ(e.lookAndFeel->lookAndFeel.uiScalePercent.load(), stored) << asked;
+    }
+}
+
 TEST_F(EditorActions, WebPagesOpenFromProductAddressesAndCtrlClickCopiesTheUrl)
 {
     FakeBrowser browser;
