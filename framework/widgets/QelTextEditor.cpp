@@ -426,6 +426,8 @@ void QelTextEditor::mouseUp(const juce::MouseEvent& e)
 
 void QelTextEditor::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    if (displayOnly)
+        return;
     if (e.getNumberOfClicks() >= 3 || !usableParagraph())
     {
         collapseAt(getTotalNumChars());
