@@ -241,6 +241,7 @@ TEST_F(Dialogs, EditAndDeleteChangeOnlyTheirPreset)
     edit.commit();
     EXPECT_EQ(recorder.dismissals, std::vector<unsigned>{1});
     EXPECT_EQ(userPreset(name.toStdString()).at("uuid"), "a");
+    EXPECT_EQ(userPreset(name.toStdString()).at("note"), note.toStdString()) << "line breaks in a note are kept";
     auto reopened = open(2, "a");
     EXPECT_EQ(dynamic_cast<QelPresetEditModal&>(*reopened).nameField->editor->getText(), name);
 
@@ -416,9 +417,7 @@ TEST_F(Dialogs, ReturnCommitsAndOtherKeysTravelOn)
     for (auto* field : {save.nameField->editor.get(), save.notesField->editor.get(), save.urlField->editor.get()})
         for (const int key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
             EXPECT_FALSE(field->keyPressed(juce::KeyPress(key)));
-    auto& box = *save.makeDefaultBox->child;
-    box.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_FALSE(box.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(save.makeDefaultBox->child->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
 }
 
 TEST_F(Dialogs, TheUrlFieldOnlySelectsAndCopies)
