@@ -64,7 +64,7 @@ public:
     int escapes = 0;
 };
 
-struct DialogWindow : PresetDialogFixture
+struct PresetDialogWindow : PresetDialogFixture
 {
     void SetUp() override
     {
@@ -144,7 +144,7 @@ struct DialogWindow : PresetDialogFixture
     std::string savedHome;
 };
 
-TEST_F(DialogWindow, EachDialogMatchesItsReferencesInLightAndDark)
+TEST_F(PresetDialogWindow, EachDialogMatchesItsReferencesInLightAndDark)
 {
     struct Case
     {
@@ -172,7 +172,7 @@ TEST_F(DialogWindow, EachDialogMatchesItsReferencesInLightAndDark)
         }
 }
 
-TEST_F(DialogWindow, TypingANameAndReturnSavesIt)
+TEST_F(PresetDialogWindow, TypingANameAndReturnSavesIt)
 {
     ASSERT_TRUE(show(0));
     auto& save = dynamic_cast<QelPresetSaveModal&>(*dialog);
@@ -187,7 +187,7 @@ TEST_F(DialogWindow, TypingANameAndReturnSavesIt)
     EXPECT_FALSE(userPreset("Live Take").is_null());
 }
 
-TEST_F(DialogWindow, TabWalksTheFieldsAndWrapsAndReturnAndEscapeWorkFromEach)
+TEST_F(PresetDialogWindow, TabWalksTheFieldsAndWrapsAndReturnAndEscapeWorkFromEach)
 {
     ASSERT_TRUE(show(0));
     auto& save = dynamic_cast<QelPresetSaveModal&>(*dialog);
@@ -213,7 +213,7 @@ TEST_F(DialogWindow, TabWalksTheFieldsAndWrapsAndReturnAndEscapeWorkFromEach)
     EXPECT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(order.front())));
 }
 
-TEST_F(DialogWindow, TheUrlFieldTakesOnlySelectAllAndCopy)
+TEST_F(PresetDialogWindow, TheUrlFieldTakesOnlySelectAllAndCopy)
 {
     ASSERT_TRUE(show(1, "s"));
     auto& field = *dynamic_cast<QelPresetUpdateModal&>(*dialog).urlField->editor;
@@ -240,7 +240,7 @@ TEST_F(DialogWindow, TheUrlFieldTakesOnlySelectAllAndCopy)
     EXPECT_TRUE(recorder.dismissals.empty());
 }
 
-TEST_F(DialogWindow, DeleteHoldsTheFocusAndReturnDeletes)
+TEST_F(PresetDialogWindow, DeleteHoldsTheFocusAndReturnDeletes)
 {
     ASSERT_TRUE(show(3, "c"));
     ASSERT_TRUE(dispatchUntil(focusIs(dialog.get())));
@@ -252,7 +252,7 @@ TEST_F(DialogWindow, DeleteHoldsTheFocusAndReturnDeletes)
     EXPECT_TRUE(userPreset("Chop").is_null());
 }
 
-TEST_F(DialogWindow, AReadOnlyUserFileShowsTheRefusalAndNothingIsLost)
+TEST_F(PresetDialogWindow, AReadOnlyUserFileShowsTheRefusalAndNothingIsLost)
 {
     ASSERT_TRUE(show(0));
     auto& save = dynamic_cast<QelPresetSaveModal&>(*dialog);
