@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/signals/QelSignals.h"
+#include "framework/processor/QelPresetController.h"
 #include "framework/widgets/QelComponentWithLabel.h"
 #include "framework/widgets/QelGenericForm.h"
 #include "framework/widgets/QelModalSettings.h"
@@ -13,11 +14,34 @@
 
 // The base of the preset dialogs: a form whose rows the dialog builds with
 // the helpers below, a keyboard-focus order, and the two actions of its
-// button row. The dialogs themselves derive from it and implement commit.
+// button row. The dialogs themselves derive from it and implement commit;
+// they act on presets only through the controller, and on the parameter
+// values and settings URL taken when the dialog was built.
 class QelPresetModal : public QelGenericForm, public QelSignals::Trackable
 {
 public:
+    // Tab order over the dialog's focus order: like the form's, with the
+    // first entry as the default focus. Where nothing in the list can take
+    // the focus (an empty list among them) the focus stays where it is, so
+    // that Tab never leaves the dialog.
+    class PresetKeyboardFocusTraverser : public GenericFormFocusTraverser
+    {
+    public:
+        explicit PresetKeyboardFocusTraverser(const std::vector<std::shared_ptr<juce::Component>>& order);
+
+        juce::Component* getDefaultComponent(juce::Component*) override;
+        juce::Component* getNextComponent(juce::Component* current) override;
+        juce::Component* getPreviousComponent(juce::Component* current) override;
+        std::vector<juce::Component*> getAllComponents(juce::Component*) override;
+
+    private:
+        std::vector<juce::Component*> entries;
+    };
+
+    // A dialog without a controller (its commit acts on nothing of ours).
     QelPresetModal();
+    QelPresetModal(std::shared_ptr<QelPresetController> controller, const juce::String& url,
+                   const QelModalSettings& settings, const QelPresetController::RealValues& values);
     ~QelPresetModal() override;
 
     // How many modal levels the editor is asked to go back.
@@ -40,14 +64,57 @@ public:
     // the field passes Return and Escape on to the dialog and joins the
     // focus order.
     std::shared_ptr<QelTextEditorWithLabel> makeTextEditorWithLabel(const std::string& label, bool optional);
-    // A labelled checkbox (a two-state button at (108, 4)); joins the focus order.
+    // A labelled checkbox (a two-state button at (108, 4)); joins the focus
+    // order. Return on it reaches the dialog instead of ticking it.
     std::shared_ptr<QelTextButtonWithLabel> makeCheckboxWithLabel(const std::string& label);
-    // The action button (labelled `label`) and "Cancel", appended to the rows.
-    std::shared_ptr<QelTextButtonRow> addButtonRow(const std::string& label);
+    // The action button (labelled `label`) and "Cancel", appended to the
+    // rows. With `buttonsTakeTab` off the buttons stay out of the focus order
+    // and a click on them leaves the focus where it was (the preset dialogs:
+    // Tab walks their fields only, and typing goes on after a refused Save).
+    std::shared_ptr<QelTextButtonRow> addButtonRow(const std::string& label, bool buttonsTakeTab = true);
+
+    // The centred bold title row, laid out at width 280.
+    std::shared_ptr<QelTextBlock> addTitle(const juce::String& text);
+    // The message row: empty, holding the space of one line.
+    void addMessageBlock();
+    // Shows a text in the message row (nothing without one). A message taller
+    // than the space the row held lays the dialog out again, so that it
+    // pushes the button row down instead of running over it.
+    void showMessage(const juce::String& text);
+    // The name of the preset whose uuid is key 3; "None" for a uuid no preset
+    // has. Throws "TWLChecked: value not valid" without key 3.
+    juce::String presetNameFromSettings() const;
+    // Key 3 of the settings; throws "TWLChecked: value not valid" without it.
+    juce::String uuidFromSettings() const;
+
+    // Shows a refused controller call in the message row; true when it went
+    // through.
+    bool succeeded(const juce::Result& result);
 
     // The dialog's colour: its fields' background and its buttons' fills.
     uint32_t dialogColour() const;
 
+    std::shared_ptr<QelPresetController> controller;
+    QelPresetController::RealValues values{};
+    juce::String url;
     std::vector<std::shared_ptr<juce::Component>> focusOrder;
     std::shared_ptr<QelTextBlock> message;
+    QelModalSettings settings;
+
+private:
+    // Sends Return on a checkbox to the dialog.
+    struct ReturnCommits : juce::KeyListener
+    {
+        explicit ReturnCommits(QelPresetModal& owner) : dialog(owner) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override { return dialog.keyPressed(key); }
+        QelPresetModal& dialog;
+    };
+
+    // The row's buttons and Return call this: nothing thrown leaves a click
+    // or key callback.
+    void guardedCommit();
+
+    ReturnCommits returnCommits{*this};
+    std::vector<std::weak_ptr<QelTextButton>> checkboxes;
+    int messageSpace = 0; // the height the empty message row held, gap included
 };

@@ -27,6 +27,15 @@ void QelTextBlock::setText(const std::string& text)
     paragraph = std::move(made);
 }
 
+std::string QelTextBlock::getText() const
+{
+    std::string joined;
+    if (paragraph != nullptr)
+        for (const auto& entry : texts)
+            joined += entry.first;
+    return joined;
+}
+
 void QelTextBlock::layout(float width)
 {
     if (paragraph != nullptr)

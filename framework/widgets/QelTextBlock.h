@@ -36,6 +36,9 @@ public:
     void resetParagraph();
 
     std::shared_ptr<QelParagraph> getParagraph() const { return paragraph; }
+    // The text of the current paragraph: every text set since the last
+    // fresh start, joined.
+    std::string getText() const;
     float getParagraphHeight() const { return paragraph != nullptr ? paragraph->getHeight() : 0.0f; }
 
     const std::shared_ptr<Painter> painter;

@@ -426,6 +426,8 @@ void QelTextEditor::mouseUp(const juce::MouseEvent& e)
 
 void QelTextEditor::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    if (displayOnly)
+        return;
     if (e.getNumberOfClicks() >= 3 || !usableParagraph())
     {
         collapseAt(getTotalNumChars());
@@ -440,11 +442,10 @@ void QelTextEditor::mouseDoubleClick(const juce::MouseEvent& e)
 
 void QelTextEditor::focusGained(FocusChangeType)
 {
+    // All selected with the caret at the start: a long text (a settings URL)
+    // keeps its beginning in view.
     if (displayOnly)
-    {
-        collapseAt(0);
-        moveCaretTo(getTotalNumChars(), true);
-    }
+        selectAll();
     restartBlink();
     updateLayout();
     needsRepaint = true;

@@ -94,6 +94,8 @@ public:
     const std::shared_ptr<Painter> painter;
     bool readOnly = false;
     bool consumesReturnAndEscape = true;
+    // The mouse places no caret, selects nothing and opens no menu; the
+    // focus selects the whole text.
     bool displayOnly = false;
     // Typed, pasted and composed text stops at this many characters: a
     // megabyte pasted into a one-line field would take seconds to lay out at

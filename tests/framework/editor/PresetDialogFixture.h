@@ -1,0 +1,142 @@
+#pragma once
+
+// Preset files in a temporary folder, a processor that loaded them, the
+// values and settings URL a dialog opens with, and a record of what the
+// dialogs ask of the editor.
+
+#include "PresetUiFixture.h"
+
+#include "framework/editor/QelPresetDialogs.h"
+#include "framework/processor/QelSettingsUrl.h"
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The editor's side of a dialog's two signals.
+struct DialogRecorder : QelSignals::Trackable
+{
+    std::vector<unsigned> dismissals;
+    std::vector<QelModalSettings> requests;
+
+    void onDismissed(unsigned levels) { dismissals.push_back(levels); }
+    void onRequested(QelModalSettings settings) { requests.push_back(settings); }
+    void watch(QelPresetModal& dialog)
+    {
+        dialog.dismissed.connect(&DialogRecorder::onDismissed, this);
+        dialog.dialogRequested.connect(&DialogRecorder::onRequested, this);
+    }
+};
+
+// The user file and its folder made read-only. Root writes regardless of
+// the permission bits, so this thread also gives up overriding them while
+// engaged (the controller writes on the calling thread).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(juce::File userFile) : file(std::move(userFile)) {}
+    ~ReadOnlyFolder() { release(); }
+
+    void engage()
+    {
+        ::chmod(file.getFullPathName().toRawUTF8(), 0444);
+        ::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0555);
+        if (syscall(SYS_capget, &header, saved) == 0)
+        {
+            __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+            for (const int cap : {CAP_DAC_OVERRIDE, CAP_FOWNER})
+                reduced[cap / 32].effective &= ~(1u << (cap % 32));
+            dropped = syscall(SYS_capset, &header, reduced) == 0;
+        }
+        engaged = true;
+    }
+
+    void release()
+    {
+        if (!engaged)
+            return;
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+        dropped = false;
+        ::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+        ::chmod(file.getFullPathName().toRawUTF8(), 0644);
+        engaged = false;
+    }
+
+private:
+    juce::File file;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false, engaged = false;
+};
+
+struct PresetDialogFixture : PresetUiFixture
+{
+    QelPresetController::RealValues values{};
+    juce::String url;
+    DialogRecorder recorder;
+
+    void SetUp() override
+    {
+        nlohmann::json a = preset("A", "a");
+        a["note"] = "note of a";
+        useFiles(file({section("My Presets", {a, preset("B", "b")})}),
+                 file({section("Factory", {preset("G", "g"), preset("H", "h")})}));
+    }
+
+    // Writes and loads the files; the dialogs open with the values then.
+    void useFiles(const nlohmann::json& user, const nlohmann::json& factory)
+    {
+        writeText(userFile, user.dump());
+        writeText(factoryFile, factory.dump());
+        load();
+        values = processor->getSnappedParameterValues();
+        url = encodeSettingsUrl(values);
+    }
+
+    static QelModalSettings settingsFor(int kind, const std::string& uuid = {})
+    {
+        auto settings = QelModalSettings::forPresetDialog(kind);
+        if (!uuid.empty())
+            settings.set(3, uuid);
+        return settings;
+    }
+
+    // A dialog as the editor builds it; Replace with the keys Save gives it.
+    std::shared_ptr<QelPresetModal> open(int kind, const std::string& uuid = {}, const std::string& name = {})
+    {
+        auto settings = settingsFor(kind, uuid);
+        if (kind == 4)
+        {
+            settings.set(1, name);
+            settings.set(2, "");
+            settings.values[4] = false;
+        }
+        auto dialog = buildPresetDialog(controller, url, settings, values);
+        if (dialog != nullptr)
+            recorder.watch(*dialog);
+        return dialog;
+    }
+
+    static std::string titleOf(QelPresetModal& dialog)
+    {
+        auto title = std::dynamic_pointer_cast<QelTextBlock>(dialog.components.at(0));
+        return title != nullptr ? title->getText() : std::string();
+    }
+
+    // The user file's preset of that name, from any section; null when none.
+    nlohmann::json userPreset(const std::string& name)
+    {
+        const nlohmann::json document = readJson(userFile);
+        for (const auto& s : document.at("OD3Q").at("sections"))
+            for (const auto& p : s.at("presets"))
+                if (p.at("name") == name)
+                    return p;
+        return nullptr;
+    }
+};
