@@ -193,6 +193,7 @@ QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory, Preset
     for (int32_t i = 0; i < numParams; ++i)
     {
         auto parameter = std::make_unique<QelAudioParameter>(i, defaultFromPreset(i));
+        parameter->countWritesIn(parameterWrites);
         parameters.at(size_t(i)) = parameter.get();
         parameterUIs.at(size_t(i)) = parameter.get();
         addParameter(parameter.release());
@@ -414,6 +415,7 @@ void QelAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     preparedBlockSize = maximumBlockSize;
 
     applyLayoutRules(config);
+    parameterWrites->fetch_add(1);
     audioDsp.store(dsp.get());
     drainAudioRings();
 }
@@ -541,6 +543,9 @@ void QelAudioProcessor::reset()
             pendingPrevious[Tempo].set = false;
         }
         passPendingValues(*host);
+        // Master On/Off and a synced tempo were held back: the next block
+        // passes every value again.
+        lastPassed.reset();
         host->reset();
     }
     if (renderRing.mayReceive())
