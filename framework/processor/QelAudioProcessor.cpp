@@ -528,13 +528,7 @@ void QelAudioProcessor::reset()
 {
     if (TWLPublicDSP* host = audioDsp.load())
     {
-        for (size_t i = 0; i < size_t(numParams); ++i)
-        {
-            QelAudioParameter& p = getParameterAt(i);
-            pendingPrevious[i] = paramDescriptors[i].momentary == 1 ? PendingValue{p.takePreviousForAudio(), true}
-                                                                     : PendingValue{};
-            pendingValues[i] = {p.getSnappedValue(), true};
-        }
+        readParametersForSegment();
         pendingValues[MasterOnOff].set = false;
         pendingPrevious[MasterOnOff].set = false;
         if (pendingValues[TempoSync].set && pendingValues[TempoSync].value == 1.0f)
