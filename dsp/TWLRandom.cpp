@@ -26,11 +26,15 @@ uint32_t TWLRandom::next()
     // Twisting word i alone gives the table-at-once result: the words it reads
     // ahead (i + 1, i + 397) are still old exactly where the batch twist reads
     // old ones, and already new where it reads new ones.
+    // The indices wrap by comparison: three divisions per draw cost more than
+    // the twist itself, and the noise draws a few words every block.
     const unsigned i = position;
-    const uint32_t y = (state[i] & kUpperBit) | (state[(i + 1) % kWords] & kLowerBits);
-    uint32_t word = state[(i + kShift) % kWords] ^ (y >> 1) ^ ((y & 1u) ? kTwist : 0u);
+    const unsigned following = i + 1 == kWords ? 0 : i + 1;
+    const unsigned ahead = i + kShift < kWords ? i + kShift : i + kShift - kWords;
+    const uint32_t y = (state[i] & kUpperBit) | (state[following] & kLowerBits);
+    uint32_t word = state[ahead] ^ (y >> 1) ^ ((y & 1u) ? kTwist : 0u);
     state[i] = word;
-    position = (i + 1) % kWords;
+    position = following;
 
     word ^= word >> 11;
     word ^= (word << 7) & 0x9d2c5680u;

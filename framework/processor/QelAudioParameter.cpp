@@ -93,6 +93,9 @@ float QelAudioParameter::setValueDirect(float normalised)
         previousForUI.exchange(before);
     }
     changedForUI.exchange(true);
+    // Counted after the value: a reader that sees the new count sees the value.
+    if (writeCounter)
+        writeCounter->fetch_add(1);
     return before;
 }
 

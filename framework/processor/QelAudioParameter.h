@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -51,8 +52,13 @@ public:
     void setValueFromMeta(bool notifyHost, float normalised) override;
 
     // Stores the normalised value converted, snapped and clamped, with no gate
-    // and no link notification. Returns the real value held before.
+    // and no link notification. Returns the real value held before. Every call
+    // counts one write in the counter given to countWritesIn.
     float setValueDirect(float normalised);
+    // A counter shared by the processor's parameters: a reader that saw the
+    // same count before reading every value may skip reading them again. Set
+    // before the parameter is written from any thread.
+    void countWritesIn(std::shared_ptr<std::atomic<uint32_t>> counter) { writeCounter = std::move(counter); }
 
     void beginGesture(int32_t source);
     void endGesture(int32_t source);
@@ -116,6 +122,7 @@ private:
 
     std::atomic<float> value;
     std::atomic<float> previousForAudio;
+    std::shared_ptr<std::atomic<uint32_t>> writeCounter;
     std::atomic<float> previousForUI{0.0f};
     mutable std::atomic<uint64_t> normalisedCache; // (real, normalised)
     std::atomic<uint64_t> snapCache;               // (real, snapped)

@@ -193,6 +193,7 @@ QelAudioProcessor::QelAudioProcessor(TWLPublicDSP::EngineFactory factory, Preset
     for (int32_t i = 0; i < numParams; ++i)
     {
         auto parameter = std::make_unique<QelAudioParameter>(i, defaultFromPreset(i));
+        parameter->countWritesIn(parameterWrites);
         parameters.at(size_t(i)) = parameter.get();
         parameterUIs.at(size_t(i)) = parameter.get();
         addParameter(parameter.release());
@@ -414,6 +415,7 @@ void QelAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     preparedBlockSize = maximumBlockSize;
 
     applyLayoutRules(config);
+    parameterWrites->fetch_add(1);
     audioDsp.store(dsp.get());
     drainAudioRings();
 }
@@ -526,13 +528,7 @@ void QelAudioProcessor::reset()
 {
     if (TWLPublicDSP* host = audioDsp.load())
     {
-        for (size_t i = 0; i < size_t(numParams); ++i)
-        {
-            QelAudioParameter& p = getParameterAt(i);
-            pendingPrevious[i] = paramDescriptors[i].momentary == 1 ? PendingValue{p.takePreviousForAudio(), true}
-                                                                     : PendingValue{};
-            pendingValues[i] = {p.getSnappedValue(), true};
-        }
+        readParametersForSegment();
         pendingValues[MasterOnOff].set = false;
         pendingPrevious[MasterOnOff].set = false;
         if (pendingValues[TempoSync].set && pendingValues[TempoSync].value == 1.0f)
@@ -541,6 +537,9 @@ void QelAudioProcessor::reset()
             pendingPrevious[Tempo].set = false;
         }
         passPendingValues(*host);
+        // Master On/Off and a synced tempo were held back: the next block
+        // passes every value again.
+        lastPassed.reset();
         host->reset();
     }
     if (renderRing.mayReceive())

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -235,6 +236,25 @@ public:
     TWLChecked<double> hostPpq;
     std::array<PendingValue, numParams> pendingValues{};
     std::array<PendingValue, numParams> pendingPrevious{};
+    // Every write of a parameter value counts here; preparation counts one
+    // too, for the new engine host that has heard no value yet.
+    std::shared_ptr<std::atomic<uint32_t>> parameterWrites = std::make_shared<std::atomic<uint32_t>>(0);
+    // What decided the values the engine host last heard: with the same count
+    // of writes, bypass state and host tempo, a segment without MIDI changes
+    // would pass it nothing, and reading and comparing every value cost more
+    // than a small block's parameters.
+    struct PassedValues
+    {
+        uint32_t writes = 0;
+        bool bypassed = false;
+        bool tempoKnown = false;
+        double tempo = 0.0;
+        bool operator==(const PassedValues& o) const
+        {
+            return writes == o.writes && bypassed == o.bypassed && tempoKnown == o.tempoKnown && tempo == o.tempo;
+        }
+    };
+    std::optional<PassedValues> lastPassed; // audio thread's
     TWLChecked<BypassState> bypassState;
     std::unique_ptr<LockFreeAsyncUpdateQueue> asyncQueue;
     // The panel drawing's handle, made once per processor by the first editor.

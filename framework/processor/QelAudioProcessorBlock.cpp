@@ -292,16 +292,25 @@ void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& 
                 const int start = segment->first;
                 for (const auto& [value, index] : segment->second)
                     getParameterAt(size_t(index)).setValue(value);
-                readParametersForSegment();
-                if (bypassState.get() == BypassState::bypassed)
+                // The count is read before the values: a write it misses
+                // shows in the next segment's count.
+                const bool tempoKnown = hostPpq.isValid() && hostTempo.isValid();
+                const PassedValues passing{parameterWrites->load(), bypassState.get() == BypassState::bypassed,
+                                           tempoKnown, tempoKnown ? hostTempo.get() : 0.0};
+                const bool valuesSettled = lastPassed == passing;
+                if (!valuesSettled)
                 {
-                    pendingValues[MasterOnOff] = {0.0f, true};
-                    pendingPrevious[MasterOnOff].set = false;
+                    readParametersForSegment();
+                    if (passing.bypassed)
+                    {
+                        pendingValues[MasterOnOff] = {0.0f, true};
+                        pendingPrevious[MasterOnOff].set = false;
+                    }
                 }
                 const double offset = double(start) / sampleRate;
                 if (hostTime.isValid())
                     host.activeDSP->setTimeInSeconds(hostTime.get() + offset);
-                if (hostPpq.isValid() && hostTempo.isValid())
+                if (tempoKnown)
                 {
                     const double tempo = hostTempo.get();
                     host.activeDSP->setPositionAndTempo(hostPpq.get() + offset * tempo / 60.0, tempo);
@@ -318,7 +327,11 @@ void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& 
                     if (hostPlaying.isValid())
                         host.setIsPlaying(hostPlaying.get());
                 }
-                passPendingValues(host);
+                if (!valuesSettled)
+                {
+                    passPendingValues(host);
+                    lastPassed = passing;
+                }
                 ++segment;
             }
             const int segmentEnd = segment != changes.end() ? std::min(segment->first, pieceEnd) : pieceEnd;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace
@@ -298,6 +299,54 @@ TEST_F(Fixture, TempoSyncPassesTheHostTempoAndBypassPassesMasterOff)
     EXPECT_EQ(calls.back().tempo, 120.0f);
     EXPECT_EQ(calls.back().master, 0.0f);
     EXPECT_EQ(processor.getParameterAt(MasterOnOff).getRealValue(), 1.0f);
+}
+
+// Blocks in which nothing changed pass the engine nothing; each kind of change
+// after such blocks still reaches the engine in the next block.
+TEST_F(Fixture, ChangesAfterSteadyBlocksReachTheEngine)
+{
+    struct Case
+    {
+        const char* change;
+        float depth, master, tempo;
+    };
+    const Case cases[] = {{"depth", 50.0f, 1.0f, 97.5f},
+                          {"bypass", 100.0f, 0.0f, 97.5f},
+                          {"host tempo", 100.0f, 1.0f, 140.0f},
+                          {"reprepared", 100.0f, 1.0f, 97.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        processor.prepareToPlay(48000.0, 64);
+        processor.getParameterAt(Depth).setValue(1.0f);
+        processor.getParameterAt(TempoSync).setValue(1.0f);
+        FixedPlayHead head;
+        head.info.setBpm(97.5);
+        head.info.setPpqPosition(8.0);
+        processor.setPlayHead(&head);
+        auto buffer = ones(64);
+        process(buffer);
+        process(buffer);
+        bool bypassed = false;
+        if (std::string(c.change) == "depth")
+            processor.getParameterAt(Depth).setValue(0.5f);
+        else if (std::string(c.change) == "bypass")
+            bypassed = true;
+        else if (std::string(c.change) == "host tempo")
+            head.info.setBpm(140.0);
+        else
+        {
+            processor.releaseResources();
+            processor.prepareToPlay(44100.0, 64);
+        }
+        calls.clear();
+        process(buffer, {}, bypassed);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().depth, c.depth);
+        EXPECT_EQ(calls.back().master, c.master);
+        EXPECT_EQ(calls.back().tempo, c.tempo);
+        processor.setPlayHead(nullptr);
+    }
 }
 
 // The buffers hold the prepared size: a longer host block is processed in
