@@ -2,6 +2,7 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 #include "framework/widgets/controls/QelGuarded.h"
+#include "product/TWLPanelLayout.h"
 
 void QelAudioProcessorEditor::toolbarButtonClicked(QeTaskButtonId id, int state)
 {
@@ -32,5 +33,11 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
     qelGuarded([&] {
         if (id == advancedControls)
             setAdvancedPaneOpen(state == 1, false);
+        else if (id == pluginOptions)
+        {
+            // Below the button, without a parameter section.
+            const auto& r = buttonLayouts.at(int32_t(pluginOptions)).bounds;
+            showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
+        }
     });
 }
