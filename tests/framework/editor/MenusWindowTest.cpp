@@ -140,6 +140,14 @@ struct MenusWindow : EditorFixture
         return nullptr;
     }
 
+    // A right-click on the background, then the plug-in menu's submenu of
+    // that title; null when either did not show.
+    juce::Component* openFromBackground(const std::string& title)
+    {
+        juce::Component* menu = rightClick(background);
+        return menu != nullptr ? openSubMenu(*menu, indexOf(itemsAt(background), title)) : nullptr;
+    }
+
     // Clicks an item until `done` holds.
     bool choose(juce::Component& menu, int index, const std::function<bool()>& done)
     {
@@ -253,9 +261,7 @@ TEST_F(MenusWindow, WindowSizeLargeResizesTheXWindow)
 {
     auto& e = show();
     ASSERT_FALSE(e.advancedPaneOpen);
-    juce::Component* menu = rightClick(background);
-    ASSERT_NE(menu, nullptr);
-    juce::Component* preferences = openSubMenu(*menu, indexOf(itemsAt(background), "Preferences"));
+    juce::Component* preferences = openFromBackground("Preferences");
     ASSERT_NE(preferences, nullptr);
     juce::Component* sizes = openSubMenu(*preferences, indexOf(e.preferencesMenuItems(), "Window Size"));
     ASSERT_NE(sizes, nullptr);
@@ -268,9 +274,7 @@ TEST_F(MenusWindow, WindowSizeLargeResizesTheXWindow)
 TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
 {
     auto& e = show();
-    juce::Component* menu = rightClick(background);
-    ASSERT_NE(menu, nullptr);
-    juce::Component* languages = openSubMenu(*menu, indexOf(itemsAt(background), "Language"));
+    juce::Component* languages = openFromBackground("Language");
     ASSERT_NE(languages, nullptr);
     const auto french = std::find(supportedLanguages.begin(), supportedLanguages.end(), QelLanguage::French);
     ASSERT_TRUE(choose(*languages, int(french - supportedLanguages.begin()),
@@ -282,9 +286,7 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
     EXPECT_TRUE(result.ok) << result.message;
 
     const auto light = grabAfterFrames({background.x, background.y, 1, 1}).rgba(0, 0);
-    menu = rightClick(background);
-    ASSERT_NE(menu, nullptr);
-    juce::Component* preferences = openSubMenu(*menu, indexOf(itemsAt(background), "Preferences"));
+    juce::Component* preferences = openFromBackground("Preferences");
     ASSERT_NE(preferences, nullptr);
     ASSERT_TRUE(choose(*preferences, indexOf(e.preferencesMenuItems(), "Enable Dark Mode"),
                        [&] { return e.colourScheme() == 1; }));
@@ -301,13 +303,12 @@ TEST_F(MenusWindow, TheDiagnosticsItemShowsLoadsAndCopiesTheReport)
     AudioThread audio(*processor);
     auto& e = show();
     juce::SystemClipboard::copyTextToClipboard("");
-    juce::Component* menu = rightClick(background);
-    ASSERT_NE(menu, nullptr);
-    // Building the menu switched the records on: both figures read "Loading...".
+    juce::Component* diagnostics = openFromBackground("Diagnostics");
+    ASSERT_NE(diagnostics, nullptr);
+    // Building the menu switched the records on, and both figures read
+    // "Loading..." until the audio and render threads publish.
     for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         EXPECT_TRUE(load->enabled.load());
-    juce::Component* diagnostics = openSubMenu(*menu, indexOf(itemsAt(background), "Diagnostics"));
-    ASSERT_NE(diagnostics, nullptr);
     // The audio and render threads publish their first figures.
     EXPECT_TRUE(dispatchUntil([&] { return processor->cpuUsage->mean.load() >= 0 && processor->gpuUsage->mean.load() >= 0; }));
 
@@ -361,9 +362,7 @@ TEST_F(MenusWindow, CopyAndPasteTheSettingsUrlInOneUndoStep)
 TEST_F(MenusWindow, TheMidiLearnItemShowsTheOverlay)
 {
     auto& e = show();
-    juce::Component* menu = rightClick(background);
-    ASSERT_NE(menu, nullptr);
-    juce::Component* learn = openSubMenu(*menu, indexOf(itemsAt(background), "MIDI Learn"));
+    juce::Component* learn = openFromBackground("MIDI Learn");
     ASSERT_NE(learn, nullptr);
     const auto items = e.buildMidiLearnMenu();
     ASSERT_EQ(learn->getNumChildComponents(), int(items.size()));
