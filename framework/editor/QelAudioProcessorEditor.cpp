@@ -135,6 +135,9 @@ QelAudioProcessorEditor::~QelAudioProcessorEditor()
     juce::Desktop::getInstance().removeDarkModeSettingListener(this);
     glContext.detach();
     juce::PopupMenu::dismissAllActiveMenus();
+    // The result of a menu still open is dropped with the window: the load
+    // measurements its Diagnostics item switched on go off here.
+    stopLoadMeasurements();
     removeAllChildren();
 }
 

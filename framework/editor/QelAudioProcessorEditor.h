@@ -193,6 +193,9 @@ public:
     void showSubMenu(juce::Point<int> position, juce::PopupMenu menu);
     // Every editor menu's result, also a dismissal (0); no exception leaves it.
     static void pluginMenuResult(int result, QelAudioProcessorEditor* editor, PopupInfo info);
+    // Switches off the block and frame load measurements the Diagnostics
+    // menu switched on (percent -1: no data).
+    void stopLoadMeasurements();
     void performMenuAction(int result, const PopupInfo& info);
 
     std::vector<QelMenuItem> preferencesMenuItems();

@@ -346,12 +346,7 @@ void QelAudioProcessorEditor::pluginMenuResult(int result, QelAudioProcessorEdit
     if (editor == nullptr)
         return;
     qelGuarded([&] {
-        for (auto* load : {editor->dspLoad.get(), editor->gpuLoad.get()})
-            if (load != nullptr)
-            {
-                load->enabled.store(false);
-                load->mean.store(-1.0f);
-            }
+        editor->stopLoadMeasurements();
         editor->menuOpen = false;
         if (editor->bannerToolbar)
             editor->bannerToolbar->resetMenuButtons();
@@ -497,4 +492,14 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
             // The diagnostics item, and numbers no item produces.
             break;
     }
+}
+
+void QelAudioProcessorEditor::stopLoadMeasurements()
+{
+    for (auto* load : {dspLoad.get(), gpuLoad.get()})
+        if (load != nullptr)
+        {
+            load->enabled.store(false);
+            load->mean.store(-1.0f);
+        }
 }

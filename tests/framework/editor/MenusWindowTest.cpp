@@ -388,3 +388,19 @@ TEST_F(MenusWindow, ManualItemsOpenTheManualAndTheParametersAnchor)
                        [&] { return browser.opened(); }));
     EXPECT_EQ(browser.arguments(), juce::StringArray(juce::String(manualUrl + "#TremType")));
 }
+
+TEST_F(MenusWindow, AWindowClosedUnderItsMenuSwitchesTheLoadMeasurementsOff)
+{
+    show();
+    ASSERT_NE(rightClick(background), nullptr);
+    ASSERT_TRUE(processor->cpuUsage->enabled.load());
+    // The menu's result is dropped with the window; nothing reaches it.
+    editor.reset();
+    EXPECT_TRUE(dispatchUntil([] { return menuWindows().empty(); }));
+    dispatchMessagesFor(200);
+    for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
+    {
+        EXPECT_FALSE(load->enabled.load());
+        EXPECT_EQ(load->mean.load(), -1.0f);
+    }
+}
