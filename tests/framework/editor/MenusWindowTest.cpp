@@ -281,8 +281,9 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
                        [&] { return e.resolveLanguage() == QelLanguage::French; }));
     movePointerTo(e.getScreenPosition() - juce::Point<int>(20, 20));
     ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
-    // The main panel left of the meter: labels and controls, nothing animated.
-    const auto result = compareWithReference(grabAfterFrames({0, 0, 400, 352}), "editor_panel_french", 8);
+    // The main panel left of Bias and Trem Type: labels and controls, nothing
+    // animated.
+    const auto result = compareWithReference(grabAfterFrames({0, 0, 328, 352}), "editor_panel_french", 8);
     EXPECT_TRUE(result.ok) << result.message;
 
     const auto light = grabAfterFrames({background.x, background.y, 1, 1}).rgba(0, 0);
