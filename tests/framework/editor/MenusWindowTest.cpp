@@ -231,20 +231,29 @@ TEST_F(MenusWindow, ABackgroundClickShowsTheSectionsAndOneOnDepthItsOwn)
 TEST_F(MenusWindow, TheToolbarAndTaskButtonsOpenTheirMenus)
 {
     auto& e = show();
-    // The Preferences button: its menu at the button, the button back to 0
+    // The menu buttons: each its menu at the button, the button back to 0
     // once the menu closed.
-    auto& button = *e.bannerToolbar->buttons.at(preferencesMenu);
-    const auto centre = button.getScreenBounds().getCentre();
-    for (int attempt = 0; attempt < 10 && menuWindows().empty(); ++attempt)
+    const std::pair<QeTaskButtonId, size_t> buttons[] = {
+        {preferencesMenu, e.preferencesMenuItems().size()},
+        {diagnosticsMenu, 1},
+        {languageMenu, supportedLanguages.size()},
+        {midiLearnMenu, e.buildMidiLearnMenu().size()},
+    };
+    for (const auto& [id, entries] : buttons)
     {
-        clickAt(centre);
-        dispatchUntil([] { return !menuWindows().empty(); }, 6000);
+        auto& button = *e.bannerToolbar->buttons.at(id);
+        const auto centre = button.getScreenBounds().getCentre();
+        for (int attempt = 0; attempt < 10 && menuWindows().empty(); ++attempt)
+        {
+            clickAt(centre);
+            dispatchUntil([] { return !menuWindows().empty(); }, 6000);
+        }
+        ASSERT_EQ(menuWindows().size(), 1u) << int(id);
+        EXPECT_EQ(menuWindows().front()->getNumChildComponents(), int(entries)) << int(id);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen && menuWindows().empty(); })) << int(id);
+        EXPECT_EQ(button.getState(), 0u) << int(id);
     }
-    ASSERT_EQ(menuWindows().size(), 1u);
-    EXPECT_EQ(menuWindows().front()->getNumChildComponents(), int(e.preferencesMenuItems().size()));
-    juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen && menuWindows().empty(); }));
-    EXPECT_EQ(button.getState(), 0u);
 
     // "Show Plugin Options": the menu without a parameter section.
     auto& options = *e.taskButtons->buttons.at(pluginOptions);
