@@ -243,15 +243,23 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::buildMidiLearnMenu()
     });
 }
 
+namespace
+{
+QelDiagnosticsSources diagnosticsSources(const QelAudioProcessorEditor& editor)
+{
+    QelDiagnosticsSources sources(editor.processor);
+    if (editor.dspInfo.valid)
+        sources.dspInfo.set(editor.dspInfo.fields);
+    sources.scaleFactor = editor.hostScale.load();
+    sources.prefs = &editor.prefs.registry;
+    return sources;
+}
+} // namespace
+
 juce::PopupMenu QelAudioProcessorEditor::buildDiagnosticsMenu()
 {
-    QelDiagnosticsSources sources(processor);
-    if (dspInfo.valid)
-        sources.dspInfo.set(dspInfo.fields);
-    sources.scaleFactor = hostScale.load();
-    sources.prefs = &prefs.registry;
     juce::Component::SafePointer<QelAudioProcessorEditor> safe(this);
-    return ::buildDiagnosticsMenu(sources, [safe] {
+    return ::buildDiagnosticsMenu(diagnosticsSources(*this), [safe] {
         if (safe != nullptr)
             safe->copyDiagnosticsToClipboard();
     });
@@ -259,12 +267,7 @@ juce::PopupMenu QelAudioProcessorEditor::buildDiagnosticsMenu()
 
 void QelAudioProcessorEditor::copyDiagnosticsToClipboard()
 {
-    QelDiagnosticsSources sources(processor);
-    if (dspInfo.valid)
-        sources.dspInfo.set(dspInfo.fields);
-    sources.scaleFactor = hostScale.load();
-    sources.prefs = &prefs.registry;
-    ::copyDiagnosticsToClipboard(sources);
+    ::copyDiagnosticsToClipboard(diagnosticsSources(*this));
 }
 
 // ---- showing ------------------------------------------------------------
