@@ -135,6 +135,9 @@ QelAudioProcessorEditor::~QelAudioProcessorEditor()
     juce::Desktop::getInstance().removeDarkModeSettingListener(this);
     glContext.detach();
     juce::PopupMenu::dismissAllActiveMenus();
+    // The result of a menu still open is dropped with the window: the load
+    // measurements its Diagnostics item switched on go off here.
+    stopLoadMeasurements();
     removeAllChildren();
 }
 
@@ -150,20 +153,22 @@ int QelAudioProcessorEditor::colourScheme() const
 
 void QelAudioProcessorEditor::setDarkMode(int value)
 {
-    // Re-applies the colour scheme of the preference value (2 "Auto" follows
-    // the system) to the look-and-feel, the panel drawing, the display and
-    // the controls.
+    // Stores the preference and applies its colour scheme (2 "Auto" follows
+    // the system) to the display, the panel drawing, the look-and-feel with
+    // every component that reads it, and the controls.
+    prefs.darkMode.set(QelUserPrefs::DarkModeValue(value));
     const int scheme = colourSchemeFor(QelUserPrefs::DarkModeValue(value), systemDarkMode);
-    lookAndFeel->lookAndFeel.setColourScheme(scheme);
+    productSketch.darkMode.post(scheme);
     for (auto* layout : {layoutComponent.get(), advancedLayoutComponent.get()})
     {
         layout->data.staged.colourScheme = scheme;
         layout->data.publish();
     }
-    layoutDirty = true;
-    productSketch.darkMode.post(scheme);
+    lookAndFeel->lookAndFeel.setColourScheme(scheme);
+    sendLookAndFeelChange();
     for (auto& c : controls)
         c->updateStyle({int(resolveLanguage()), scheme}, prefs.hoverMarkers.value != QelUserPrefs::Toggle::off);
+    layoutDirty = true;
 }
 
 void QelAudioProcessorEditor::darkModeSettingChanged()
@@ -331,7 +336,9 @@ void QelAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
                              && mods.isCommandDown();
         if ((mods.isCtrlDown() || mods.isRightButtonDown()) && !mods.isShiftDown() && !mods.isAltDown() && !command)
         {
-            showPluginMenu(e.getPosition(), e.originalComponent);
+            // The position is the content's: so is the component the
+            // parameter search converts it from.
+            showPluginMenu(e.getPosition(), contentComponent.get());
             return;
         }
         if (mods.isShiftDown() || mods.isCommandDown())

@@ -158,7 +158,66 @@ public:
     QelLanguage::Language resolveLanguage() const;
     // 0 light, 1 dark: the DarkMode preference with "Auto" following the system.
     int colourScheme() const;
+
+    // ---- popup menus ----
+    // Every menu of the editor is asynchronous; one result handler performs
+    // the actions of all of them (item ids: menuItemId(action, argument)).
+    using MenuAction = ::MenuAction;
+
+    // What the result handler gets of the menu it closes, copied when the
+    // menu opened.
+    struct PopupInfo
+    {
+        QelComponent* component = nullptr; // took the click position; null for toolbar menus
+        TWLChecked<int> parameterIndex;    // the parameter section's parameter
+        TWLChecked<int> elementId;         // the section's display element
+    };
+
+    // The parameter section of a plug-in menu opened at a point.
+    struct MenuTarget
+    {
+        PopupInfo info;
+        juce::String title;
+        // The parameter whose lock flag ticks the lock item (the section's,
+        // or the first of a sketch control's element).
+        int lockIndex = -1;
+    };
+
+    // Visible with every parent up to this window.
+    bool isShownInWindow(const juce::Component& component) const;
+    // The control, display element or HUD button under a point given in the
+    // coordinates of `eventComponent` (null: no parameter section).
+    MenuTarget findMenuTarget(juce::Point<int> position, juce::Component* eventComponent);
+    // The plug-in menu as data, the Diagnostics submenu left empty.
+    std::vector<QelMenuItem> pluginMenuItems(const MenuTarget& target);
+    // Shows the plug-in menu; the position is in content coordinates.
+    void showPluginMenu(juce::Point<int> position, juce::Component* eventComponent);
+    // Shows any other menu of the editor at a point of the content.
+    void showSubMenu(juce::Point<int> position, juce::PopupMenu menu);
+    // Every editor menu's result, also a dismissal (0); no exception leaves it.
+    static void pluginMenuResult(int result, QelAudioProcessorEditor* editor, PopupInfo info);
+    // Switches off the block and frame load measurements the Diagnostics
+    // menu switched on (percent -1: no data).
+    void stopLoadMeasurements();
+    void performMenuAction(int result, const PopupInfo& info);
+
+    std::vector<QelMenuItem> preferencesMenuItems();
+    juce::PopupMenu buildPreferencesMenu();
+    std::vector<QelMenuItem> buildLanguageMenu();
+    std::vector<QelMenuItem> buildMidiLearnMenu();
+    // Switches the load measurements on; a click on its item copies the full
+    // report.
+    juce::PopupMenu buildDiagnosticsMenu();
+    void copyDiagnosticsToClipboard();
+
+    // Preferences that the open window follows at once.
+    void setLanguage(QelLanguage::Language language);
     void setDarkMode(int value);
+    void setGranularity(int value);
+    void setDoubleClickKeyEntry(int value);
+    void toggleParameterLock(unsigned index);
+    // The default preset (locked parameters keep their values), then no locks.
+    void resetAllToDefaults();
 
     // ---- timer and parameter display ----
     void parameterValueChanged(unsigned index, float normalised, float shown);
@@ -241,7 +300,6 @@ private:
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);
-    void showPluginMenu(juce::Point<int> position, juce::Component* clicked);
     // The previous (-1) or next (1) preset, wrapping at either end; nothing
     // without a current preset.
     void stepPreset(int direction);

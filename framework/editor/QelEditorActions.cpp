@@ -7,6 +7,7 @@
 #include "framework/processor/QelSettingsUrl.h"
 #include "framework/processor/QelUndoManager.h"
 #include "framework/widgets/controls/QelGuarded.h"
+#include "product/TWLPanelLayout.h"
 #include "product/TWLProductIdentity.h"
 
 namespace
@@ -126,6 +127,13 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
             case advancedControls:
                 setAdvancedPaneOpen(state == 1, false);
                 break;
+            case pluginOptions:
+            {
+                // Below the button, without a parameter section.
+                const auto& r = buttonLayouts.at(int32_t(pluginOptions)).bounds;
+                showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
+                break;
+            }
             case currentSettings:
                 openInBrowser(makeSettingsUrl(processor));
                 break;
