@@ -265,6 +265,7 @@ public:
 
 private:
     void construct();
+    void changeModalState(QelModalState state, bool remember, const QelModalSettings& settings);
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);

@@ -4,6 +4,7 @@
 
 #include "framework/processor/QelSettingsUrl.h"
 #include "framework/ui/QelSkiaScaffold.h"
+#include "framework/widgets/controls/QelGuarded.h"
 
 namespace
 {
@@ -11,6 +12,13 @@ constexpr int stateNone = 0, stateBrowser = 1, stateDialog = 2;
 } // namespace
 
 void QelAudioProcessorEditor::setModalState(QelModalState state, bool remember, const QelModalSettings& requested)
+{
+    // Reached from the handlers of buttons, keys and dialogs: nothing may
+    // leave. A dialog that fails to build fails before anything changed.
+    qelGuarded([&] { changeModalState(state, remember, requested); });
+}
+
+void QelAudioProcessorEditor::changeModalState(QelModalState state, bool remember, const QelModalSettings& requested)
 {
     // A copy: the caller's record may be the current settings or a stack
     // entry that this change replaces.

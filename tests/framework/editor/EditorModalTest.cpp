@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace
 {
@@ -272,6 +273,17 @@ TEST_F(ModalLayers, ADialogThatCannotBeMadeChangesNothing)
     EXPECT_EQ(e.modalStack.size(), 1u);
     EXPECT_TRUE(browserShown());
     EXPECT_EQ(dimmedIndices(), mainPanelIndices());
+
+    // Nor does one whose making fails, and nothing leaves the handler that
+    // asked for it (here the browser's new-preset button).
+    e.presetDialogBuilder = [](auto&&...) -> std::shared_ptr<QelPresetModal> {
+        throw std::runtime_error("TWLChecked: value not valid");
+    };
+    QelTextButton& create = *e.presetView->cornerButtons[0].button;
+    EXPECT_NO_THROW(create.mouseDown(leftClickOn(create)));
+    EXPECT_EQ(e.currentModalState.load(), 1);
+    EXPECT_EQ(e.modalStack.size(), 1u);
+    EXPECT_TRUE(browserShown());
 }
 
 TEST_F(ModalLayers, TheViewerForwardsKeysAndEscapeClosesOnlyAClosableComponent)
