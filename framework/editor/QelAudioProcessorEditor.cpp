@@ -71,6 +71,7 @@ void QelAudioProcessorEditor::construct()
     juce::Desktop::getInstance().addFocusChangeListener(this);
     juce::Desktop::getInstance().addDarkModeSettingListener(this);
 
+    modalViewer->closeButton->tooltipsEnabled = prefs.tooltips.value != QelUserPrefs::Toggle::off;
     processor.midiMapChanged.connect(&QelAudioProcessorEditor::reloadMidiMap, this);
 
     buildUI();

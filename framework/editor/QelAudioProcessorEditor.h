@@ -19,6 +19,9 @@
 #include "framework/editor/QelKeyboardFocusTraverser.h"
 #include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelPresetDialogs.h"
+#include "framework/editor/QelPresetView.h"
 #include "framework/editor/QelTaskButtons.h"
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelUserPrefs.h"
@@ -38,6 +41,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -146,11 +151,26 @@ public:
     void showToolbarMenu(QeTaskButtonId id);
 
     // ---- modal layers: 0 none, 1 preset browser, 2 preset dialog ----
+    // Any other state is stored and shows nothing.
     using QelModalState = int32_t;
+    struct ModalStackEntry
+    {
+        QelModalState state = 0;
+        QelModalSettings settings;
+    };
+    using PresetDialogBuilder = std::function<std::shared_ptr<QelPresetModal>(
+        std::shared_ptr<QelPresetController>, const juce::String&, const QelModalSettings&,
+        const std::array<float, numParams>&)>;
+    // The one place the modal state changes; an equal state with equal
+    // settings changes nothing. With `remember` the state left goes onto the
+    // stack. A dialog the builder cannot make leaves everything as it was.
     void setModalState(QelModalState state, bool remember, const QelModalSettings& settings);
     void pushModalState(QelModalState state, const QelModalSettings& settings);
+    // Back one layer: the top of the stack, or state 0 when it is empty.
     void popModalState();
     void popModalStates(int count);
+    // Shows a component in the modal viewer over the dimmed controls.
+    void applyModalState(std::shared_ptr<juce::Component> component, const QelModalSettings& settings);
     // The "Advanced Controls" task button's state, and its flash (a hidden
     // control of the closed pane changed).
     void setPaneTaskButtonState(int state);
@@ -254,7 +274,9 @@ public:
     std::shared_ptr<QelTaskButtons> taskButtons;
     std::shared_ptr<QelMainToolbar> mainToolbar;
     std::shared_ptr<QelBannerToolbar> bannerToolbar;
-    // The preset view comes with the preset browser.
+    // The browser over the main panel (modal state 1); null without a
+    // preset controller.
+    std::shared_ptr<QelPresetView> presetView;
     QelTooltipWindow tooltipWindow;
     std::vector<std::shared_ptr<QelControl>> controls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
@@ -273,6 +295,14 @@ public:
     DspInfo dspInfo;
     std::unique_ptr<QelRenderContext> renderContext; // render thread
     std::shared_ptr<QelFocusRingParent> focusRingParent;
+    // The topmost layer of the content; its `showing` is read by the render
+    // thread, so it lives until the context is detached.
+    const std::unique_ptr<QelModalViewer> modalViewer = std::make_unique<QelModalViewer>();
+    std::atomic<QelModalState> currentModalState{0};
+    QelModalSettings currentModalSettings;
+    std::deque<ModalStackEntry> modalStack;
+    // Makes the preset dialogs; a test may put its own in.
+    PresetDialogBuilder presetDialogBuilder = buildPresetDialog;
     TWLDataMover<RenderTreeRecord> renderTree;
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
@@ -297,6 +327,7 @@ public:
 
 private:
     void construct();
+    void changeModalState(QelModalState state, bool remember, const QelModalSettings& settings);
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);

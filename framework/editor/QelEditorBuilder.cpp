@@ -1,5 +1,6 @@
 // The window's component tree: the panels, the panel drawing behind them, the
-// product display and one control per parameter of the kinds built so far.
+// product display, one control per parameter of the kinds built so far, the
+// toolbars, the preset browser and the modal viewer.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
@@ -108,6 +109,20 @@ void QelAudioProcessorEditor::buildUI()
     stripPanel->children.push_back(hudControl);
     hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
 
+    // The preset browser over the main panel, shown in modal state 1. It
+    // leaves the keyboard focus to its list.
+    if (presetController)
+    {
+        presetView = std::make_shared<QelPresetView>(presetController);
+        presetView->setBounds(toInt(mainPanelBounds));
+        presetView->setWantsKeyboardFocus(false);
+        presetView->dialogRequested.connect(&QelAudioProcessorEditor::pushModalState, this, QelModalState(2),
+                                            std::placeholders::_1);
+        presetView->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
+        contentComponent->children.push_back(presetView);
+        contentComponent->addChildComponent(*presetView);
+    }
+
     // The task-button column over the strip; its rows are in window
     // coordinates, so it sits in the content itself.
     taskButtons = std::make_shared<QelTaskButtons>();
@@ -142,4 +157,9 @@ void QelAudioProcessorEditor::buildUI()
     // Above the controls: the focus ring.
     contentComponent->addAndMakeVisible(*focusRingParent);
     contentComponent->children.push_back(focusRingParent);
+
+    // Topmost and hidden until a dialog shows; the timer steps it on its
+    // own, as it is not in the content's child list.
+    contentComponent->addChildComponent(*modalViewer);
+    modalViewer->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
 }

@@ -1,16 +1,105 @@
 // The modal layers over the editor: the preset browser and the preset dialogs.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+
+#include "framework/processor/QelSettingsUrl.h"
+#include "framework/ui/QelSkiaScaffold.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
-void QelAudioProcessorEditor::setModalState(QelModalState, bool, const QelModalSettings&) {}
+namespace
+{
+constexpr int stateNone = 0, stateBrowser = 1, stateDialog = 2;
+} // namespace
+
+void QelAudioProcessorEditor::setModalState(QelModalState state, bool remember, const QelModalSettings& requested)
+{
+    // Reached from the handlers of buttons, keys and dialogs: nothing may
+    // leave. A dialog that fails to build fails before anything changed.
+    qelGuarded([&] { changeModalState(state, remember, requested); });
+}
+
+void QelAudioProcessorEditor::changeModalState(QelModalState state, bool remember, const QelModalSettings& requested)
+{
+    // A copy: the caller's record may be the current settings or a stack
+    // entry that this change replaces.
+    const QelModalSettings settings = requested;
+    if (state == currentModalState.load() && settings == currentModalSettings)
+        return;
+
+    const auto setAllDimmed = [this](bool dimmed) {
+        for (auto& c : controls)
+            c->setDimmed(dimmed);
+    };
+    const auto hideViewer = [this] {
+        modalViewer->setVisible(false);
+        modalViewer->showing = false;
+        modalViewer->clearModal();
+    };
+
+    switch (state)
+    {
+        case stateNone:
+            if (presetView)
+                presetView->setVisible(false);
+            hideViewer();
+            setAllDimmed(false);
+            if (mainToolbar)
+                if (const auto found = mainToolbar->buttons.find(presetsButton); found != mainToolbar->buttons.end())
+                    found->second->setState(0, false);
+            break;
+        case stateBrowser:
+            hideViewer();
+            setAllDimmed(false);
+            if (presetView)
+                presetView->setVisible(true);
+            // The browser covers the main panel.
+            for (auto& c : controls)
+                if (c->descriptor.panel == 0)
+                    c->setDimmed(true);
+            break;
+        case stateDialog:
+        {
+            // The values as the dialog opens: later automation does not reach it.
+            const auto values = processor.getSnappedParameterValues();
+            const auto dialog = presetDialogBuilder ? presetDialogBuilder(presetController, encodeSettingsUrl(values),
+                                                                          settings, values)
+                                                    : nullptr;
+            if (dialog == nullptr)
+                return;
+            if (presetView)
+                presetView->setVisible(false);
+            dialog->dismissed.connect(&QelAudioProcessorEditor::popModalStates, this);
+            dialog->dialogRequested.connect(&QelAudioProcessorEditor::pushModalState, this, QelModalState(stateDialog),
+                                            std::placeholders::_1);
+            applyModalState(dialog, settings);
+            break;
+        }
+        default:
+            break;
+    }
+
+    if (remember)
+        modalStack.push_back({currentModalState.load(), currentModalSettings});
+    currentModalState = state;
+    currentModalSettings = settings;
+}
 
 void QelAudioProcessorEditor::pushModalState(QelModalState state, const QelModalSettings& settings)
 {
     setModalState(state, true, settings);
 }
 
-void QelAudioProcessorEditor::popModalState() {}
+void QelAudioProcessorEditor::popModalState()
+{
+    if (modalStack.empty())
+    {
+        setModalState(stateNone, false, {});
+        return;
+    }
+    const ModalStackEntry entry = modalStack.back();
+    modalStack.pop_back();
+    setModalState(entry.state, false, entry.settings);
+}
 
 void QelAudioProcessorEditor::popModalStates(int count)
 {
@@ -18,4 +107,69 @@ void QelAudioProcessorEditor::popModalStates(int count)
         popModalState();
 }
 
-void QelAudioProcessorEditor::presetsButtonClicked(int) {}
+void QelAudioProcessorEditor::applyModalState(std::shared_ptr<juce::Component> component,
+                                              const QelModalSettings& settings)
+{
+    QelModalViewer& viewer = *modalViewer;
+    viewer.clearModal();
+    viewer.painter->alpha = 0.925f;
+    viewer.scaffold->dirty = true;
+
+    viewer.settings = settings;
+    viewer.closeButton->setVisible(settings.closable);
+    viewer.repaint();
+    viewer.scaffold->dirty = true;
+
+    if (viewer.modalComponent != nullptr)
+        viewer.clearModal();
+    viewer.modalComponent = component;
+    if (component != nullptr)
+    {
+        if (auto skia = std::dynamic_pointer_cast<QelComponent>(component))
+            viewer.children.push_back(std::move(skia));
+        viewer.addAndMakeVisible(*component);
+        if (viewer.getWidth() > 0 && viewer.getHeight() > 0)
+            component->setBounds(viewer.getLocalBounds());
+    }
+
+    QelTextButton& close = *viewer.closeButton;
+    if (settings.closable)
+    {
+        // Shown at rest: no press or flash left over from its last showing.
+        for (auto& animation : close.painter->animations)
+        {
+            animation.running = false;
+            animation.progress = 1.0f;
+        }
+        close.resetHoverState();
+        close.needsRepaint = true;
+        close.setVisible(true);
+        viewer.children.push_back(viewer.closeButton);
+        viewer.addAndMakeVisible(close);
+    }
+
+    const int width = advancedPaneOpen ? widthOpen : widthClosed;
+    viewer.setBounds(0, 0, width, designHeight);
+    const int closeSize = QelModalViewer::closeButtonSize, inset = QelModalViewer::closeButtonInset;
+    close.setBounds(width - closeSize - inset, inset, closeSize, closeSize);
+
+    viewer.setVisible(true);
+    viewer.showing = true;
+    if (viewer.isShowing())
+    {
+        if (component != nullptr)
+            component->grabKeyboardFocus();
+        else
+            viewer.grabKeyboardFocus();
+    }
+    for (auto& c : controls)
+        c->setDimmed(true);
+}
+
+void QelAudioProcessorEditor::presetsButtonClicked(int state)
+{
+    if (state == 1)
+        setModalState(stateBrowser, true, {});
+    else
+        popModalState();
+}

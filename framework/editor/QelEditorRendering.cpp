@@ -207,8 +207,9 @@ void QelAudioProcessorEditor::frame()
         ++layoutPaints;
     }
 
-    // The display waits for the frame after the first successful check.
-    const bool drawDisplay = statusAtStart == GLStatus::ready;
+    // The display waits for the frame after the first successful check, and
+    // rests while a dialog covers it.
+    const bool drawDisplay = statusAtStart == GLStatus::ready && !modalViewer->showing.load();
 
     const RenderTreeRecord& tree = renderTree.read();
     if (!tree.valid)

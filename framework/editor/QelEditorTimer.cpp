@@ -53,6 +53,7 @@ void QelAudioProcessorEditor::tick()
     if (contentComponent->isShowing())
         for (auto& child : contentComponent->children)
             child->updateAnimation(false);
+    modalViewer->updateAnimation(false);
     publishRenderTree();
     hostTempo.endBlock();
 }
