@@ -3,6 +3,7 @@
 
 #include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
+#include "WindowInput.h"
 
 #include "framework/editor/QelModalViewer.h"
 #include "framework/processor/QelSettingsUrl.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -453,4 +456,67 @@ TEST_F(ModalWindow, TheBrowserOverTheEditorMatchesItsReferencesInLightAndDark)
         EXPECT_TRUE(result.ok) << result.message;
         editor.reset();
     }
+}
+
+// The real dialogs over the browser, as a user reaches them: "+" opens Save,
+// a new name and Return writes it and goes back to the browser; an existing
+// name opens Replace over Save, whose Return writes and goes back past Save;
+// Escape leaves a dialog without writing.
+TEST_F(ModalWindow, SaveAndReplaceFromTheBrowserWriteTheUserFileAndReturnToIt)
+{
+    writeText(userFile, file({section("My Presets", {preset("Chop", "c")})}).dump());
+    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v")})}).dump());
+    processor = makeProcessor();
+    auto& e = show(open());
+    ASSERT_TRUE(waitUntilViewable(e));
+    ASSERT_TRUE(framesPass(2));
+
+    QelTextButton& presets = presetsToolbarButton();
+    for (int attempt = 0; attempt < 10 && e.currentModalState.load() != 1; ++attempt)
+    {
+        clickAt(presets.getScreenBounds().getCentre());
+        dispatchUntil([&] { return e.currentModalState.load() == 1; }, 5000);
+    }
+    ASSERT_EQ(e.currentModalState.load(), 1);
+    ASSERT_TRUE(dispatchUntil([&] { return !e.presetView->isUpdatePending(); }));
+
+    const auto openSave = [&] {
+        clickAt(e.presetView->cornerButtons[0].button->getScreenBounds().getCentre());
+        return dispatchUntil([&] {
+            return e.currentModalState.load() == 2 && e.modalViewer->modalComponent != nullptr &&
+                   e.modalViewer->modalComponent->hasKeyboardFocus(true);
+        });
+    };
+    const auto userNames = [&] {
+        std::vector<std::string> names;
+        const nlohmann::json json = readJson(userFile);
+        for (const auto& s : json["OD3Q"]["sections"])
+            for (const auto& p : s["presets"])
+                names.push_back(p["name"]);
+        return names;
+    };
+
+    // Escape: back to the browser, nothing written.
+    ASSERT_TRUE(openSave());
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Escape, 0, [&] { return e.currentModalState.load() == 1; }));
+    EXPECT_EQ(userNames(), std::vector<std::string>({"Chop"}));
+
+    // A new name.
+    ASSERT_TRUE(openSave());
+    WindowInput::type(e, "Keys");
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Return, 0, [&] { return e.currentModalState.load() == 1; }));
+    EXPECT_EQ(userNames(), std::vector<std::string>({"Chop", "Keys"}));
+    EXPECT_EQ(e.modalStack.size(), 1u) << "only what the browser was opened over";
+
+    // An existing name: Replace over Save, then back to the browser.
+    ASSERT_TRUE(openSave());
+    WindowInput::type(e, "Chop");
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Return, 0, [&] {
+        return e.currentModalSettings.values.count(0) != 0 && int(e.currentModalSettings.values.at(0)) == 4 &&
+               e.modalViewer->modalComponent != nullptr && e.modalViewer->modalComponent->hasKeyboardFocus(true);
+    }));
+    EXPECT_EQ(e.modalStack.size(), 3u) << "the browser and the Save dialog wait below";
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Return, 0, [&] { return e.currentModalState.load() == 1; }));
+    EXPECT_EQ(e.modalStack.size(), 1u);
+    EXPECT_EQ(userNames(), std::vector<std::string>({"Chop", "Keys"})) << "replaced in place";
 }
