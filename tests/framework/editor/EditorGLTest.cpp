@@ -78,17 +78,14 @@ struct ShownEditor : EditorFixture
     }
 };
 
-// Pixels of the area (screen coordinates) whose colour moved by more than
-// 40 (sum over the channels) between two grabs of the whole window at its
-// origin.
-int changedPixels(const TestImage& before, const TestImage& after, juce::Rectangle<int> area, juce::Rectangle<int> skip)
+// Pixels of the area (window coordinates) whose colour moved by more than
+// 40 (sum over the channels) between two grabs of the whole window.
+int changedPixels(const TestImage& before, const TestImage& after, juce::Rectangle<int> area)
 {
     int changed = 0;
     for (int y = std::max(0, area.getY()); y < std::min(after.height, area.getBottom()); ++y)
         for (int x = std::max(0, area.getX()); x < std::min(after.width, area.getRight()); ++x)
         {
-            if (skip.contains(x, y))
-                continue;
             const auto a = before.rgba(x, y), b = after.rgba(x, y);
             if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 40)
                 ++changed;
@@ -218,6 +215,64 @@ TEST_F(EditorGL, DrawsUnderTheEnvironmentsNumericLocale)
     const juce::ScopeGuard restore{[&] { std::setlocale(LC_NUMERIC, previous.c_str()); }};
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     expectWindowMatches(100, false, false, "editor_window_100_closed_light");
+}
+
+TEST_F(EditorGL, TabWalksEveryControlWithTheRingShown)
+{
+    prepareOpening(100, true, false);
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    const TestImage unfocused = settledGrab(e);
+    const auto origin = e.getScreenPosition();
+
+    auto traverser = e.createKeyboardFocusTraverser();
+    auto* order = dynamic_cast<QelKeyboardFocusTraverser*>(traverser.get());
+    ASSERT_NE(order, nullptr);
+    std::set<juce::Component*> focusable;
+    for (unsigned p = 0; p < unsigned(numParams); ++p)
+        if (order->canFocus(p))
+            focusable.insert(e.controlFor(unsigned(parametersInDisplayOrder.at(p))));
+    EXPECT_GE(focusable.size(), size_t(20)) << "the defaults leave nearly every control enabled";
+
+    // The server's focus first: when it arrives later, JUCE hands the focus
+    // to the window itself and the control loses it.
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Shift_L, 0, [&] { return e.getPeer()->isFocused(); }));
+    juce::Component* first = order->getNextComponent(nullptr);
+    ASSERT_NE(first, nullptr);
+    first->grabKeyboardFocus();
+    std::set<juce::Component*> visited;
+    juce::Component* current = first;
+    for (size_t step = 0; step <= focusable.size(); ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_TRUE(dispatchUntil([&] { return current->hasKeyboardFocus(false); }));
+        visited.insert(current);
+        // The timer moves the ring's layer over the control; the dashes
+        // follow the control's outline (a slider's thumb) within it.
+        const auto control = e.contentComponent->getLocalArea(current, current->getLocalBounds());
+        const auto ring = control.expanded(8);
+        ASSERT_TRUE(dispatchUntil([&] { return e.focusRingParent->getBounds() == ring; }))
+            << e.focusRingParent->getBounds().toString();
+        const auto toWindow = [&](juce::Rectangle<int> r) {
+            return e.contentComponent->localAreaToGlobal(r) - origin;
+        };
+        int changed = 0;
+        EXPECT_TRUE(dispatchUntil([&] {
+            const TestImage now = grabScreen(e.getScreenBounds());
+            changed = changedPixels(unfocused, now, toWindow(ring));
+            return changed >= 20;
+        })) << "no ring around control " << dynamic_cast<QelControl*>(current)->index << " (" << changed
+            << " pixels changed)";
+
+        juce::Component* next = order->getNextComponent(current);
+        ASSERT_NE(next, nullptr);
+        if (step == focusable.size())
+            break;
+        ASSERT_TRUE(WindowInput::keyUntil(e, XK_Tab, 0, [&] { return next->hasKeyboardFocus(false); }));
+        current = next;
+    }
+    EXPECT_EQ(current, first) << "Tab comes back to the first control";
+    EXPECT_EQ(visited, focusable);
 }
 
 TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
