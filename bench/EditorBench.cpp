@@ -1,21 +1,71 @@
-// The editor's timer tick when nothing changed: the 23 polls, the animation
-// steps, the focus ring and the render tree collected and published. Target:
-// well under 0.3 ms. The editor is not on the desktop: no GL context, so the
-// tick is measured alone.
+// The editor's costs a musician feels:
+// - the timer tick when nothing changed (the 23 polls, the animation steps,
+//   the focus ring and the render tree collected and published; target well
+//   under 0.3 ms), measured on an editor that is not on the desktop;
+// - one frame with one control changing, at 100 % and 200 % (target: at least
+//   60 frames per second at 200 % under llvmpipe on one core,
+//   LP_NUM_THREADS=1), from the tick that publishes the change to the frame
+//   that composited it;
+// - opening: construction to the first composited frame (target under 1 s).
+// The last two need an X display with GLX (scripts run them under Xvfb).
 
 #include "framework/editor/QelAudioProcessorEditor.h"
-#include "framework/processor/QelPrefsStore.h"
+#include "product/TWLParamDescriptors.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<QelAudioProcessorEditor> makeEditor(QelAudioProcessor& processor)
+{
+    return std::unique_ptr<QelAudioProcessorEditor>(
+        dynamic_cast<QelAudioProcessorEditor*>(processor.createEditor()));
+}
+
+// Runs JUCE's message loop until the condition holds; false after a minute.
+bool dispatchUntil(const std::function<bool()>& condition)
+{
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!condition())
+    {
+        if (Clock::now() > end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void show(QelAudioProcessorEditor& e)
+{
+    e.addToDesktop(0);
+    e.setTopLeftPosition(0, 0);
+    e.setVisible(true);
+}
+
+void setUIScale(int percent)
+{
+    QelUserPrefs prefs;
+    prefs.uiScale.set(percent);
+}
+} // namespace
 
 static void EditorTickUnchanged(benchmark::State& state)
 {
     QelAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    auto* e = dynamic_cast<QelAudioProcessorEditor*>(editor.get());
+    auto e = makeEditor(processor);
     if (e == nullptr)
     {
         state.SkipWithError("no editor");
@@ -27,14 +77,57 @@ static void EditorTickUnchanged(benchmark::State& state)
 }
 BENCHMARK(EditorTickUnchanged)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
+// Argument: the UI scale in percent. The editor's own timer is stopped: each
+// iteration is one tick with Depth changed and the frame it asks for.
+static void EditorFrameOneControlChanging(benchmark::State& state)
 {
-    // The preferences of a fresh user, not of whoever runs the benchmark.
-    const auto prefs = std::filesystem::temp_directory_path() / "twl-editor-bench-prefs";
-    setPrefsFolder(prefs);
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::filesystem::remove_all(prefs);
-    return 0;
+    setUIScale(int(state.range(0)));
+    QelAudioProcessor processor;
+    auto e = makeEditor(processor);
+    show(*e);
+    if (!dispatchUntil([&] { return e->productSketch.displaysBuilt.load() >= 1 && e->framesCompleted.load() >= 4; }))
+    {
+        state.SkipWithError("no composited frame (needs a display with GLX)");
+        return;
+    }
+    e->stopTimer();
+    auto& depth = processor.getParameterAt(Depth);
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        value = value > 0.9f ? 0.0f : value + 0.05f;
+        depth.setValueNotifyingHost(value);
+        const auto start = Clock::now();
+        const int frames = e->framesCompleted.load();
+        e->timerCallback();
+        e->glContext.triggerRepaint();
+        if (!dispatchUntil([&] { return e->framesCompleted.load() > frames; }))
+        {
+            state.SkipWithError("the frame never completed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    e.reset();
+    setUIScale(100);
 }
+BENCHMARK(EditorFrameOneControlChanging)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void EditorOpenToFirstFrame(benchmark::State& state)
+{
+    QelAudioProcessor processor;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto e = makeEditor(processor);
+        show(*e);
+        if (!dispatchUntil([&] { return e->framesCompleted.load() >= 1; }))
+        {
+            state.SkipWithError("no composited frame (needs a display with GLX)");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(EditorOpenToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -31,6 +31,10 @@ packages+=(
   libxtst-dev xclip
   # A real DAW for the VST3 load check (66 packages, 28 MB, about 20 s).
   ardour
+  # An LV2 host that embeds the plug-in's UI, on a JACK server with a dummy
+  # audio driver; xwininfo and ImageMagick find and grab the editor's window
+  # in the hosts' checks.
+  jalv jackd2 x11-utils imagemagick
 )
 
 sudo=""

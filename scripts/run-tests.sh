@@ -37,7 +37,7 @@ sanitized_tests() {
 
 # GUI tests open real windows: the same display as their CTest registration.
 gui_targets=(twl_ui_tests twl_widgets_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_tests
-  twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests twl_editor_menus_tests)
+  twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests twl_editor_menus_tests twl_hosted_editor_tests)
 gui_display=("$PWD/tests/with-xvfb.sh" 3840x2160x24)
 
 # ThreadSanitizer cannot map its shadow memory on kernels with wide address
@@ -64,7 +64,7 @@ asan_targets=(twl_dsp_thread_tests twl_vector_tests twl_dsp_tests twl_host_tests
 # The processor's own tests link JUCE, which a sanitized build compiles again
 # (about 16 CPU minutes): only on request, e.g. TWL_SANITIZE_JUCE=1.
 if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
-  asan_targets+=(twl_processor_tests twl_ui_tests twl_widgets_controls_tests twl_sketch_tests)
+  asan_targets+=(twl_processor_tests twl_ui_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_window_tests)
 fi
 sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
 

@@ -33,6 +33,24 @@ bool isAdvancedPanel(unsigned index)
     const int panel = paramDescriptors.at(index).panel;
     return panel == 2 || panel == 3;
 }
+
+// The last recorded preset becomes current again without touching a value,
+// and the modified flag is taken afresh from the parameters (Master On/Off
+// left out). False when no preset has that uuid any more: the toolbar shows
+// "None" and the flag is not recomputed.
+bool reselectLastPreset(QelPresetController& controller, QelAudioProcessor& processor)
+{
+    const TWLChecked<unsigned> index = controller.findPresetIndex(controller.getLastPresetRecorded());
+    if (!index.isValid())
+        return false;
+    controller.applyPreset(index.get(), 0, false);
+    bool modified = false;
+    for (unsigned j = 1; j < unsigned(numParams) && !modified; ++j)
+        modified = controller.differsFromPreset(j, processor.getParameterAt(j).getValue());
+    controller.modified = modified;
+    controller.modifiedChanged.emit(modified);
+    return true;
+}
 } // namespace
 
 QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
@@ -75,6 +93,8 @@ void QelAudioProcessorEditor::construct()
     processor.midiMapChanged.connect(&QelAudioProcessorEditor::reloadMidiMap, this);
 
     buildUI();
+    const bool lastPresetFound = presetController && reselectLastPreset(*presetController, processor);
+    const bool modifiedAtOpening = presetController && presetController->modified;
 
     productSketch.language.post(int32_t(resolveLanguage()));
     productSketch.darkMode.post(scheme);
@@ -124,6 +144,13 @@ void QelAudioProcessorEditor::construct()
     glContext.attachTo(*this);
 
     timerCallback();
+    // Showing the values compared them with whatever preset the controller
+    // holds; with the last recorded one gone, the flag it left stands.
+    if (presetController && !lastPresetFound && presetController->modified != modifiedAtOpening)
+    {
+        presetController->modified = modifiedAtOpening;
+        presetController->modifiedChanged.emit(modifiedAtOpening);
+    }
     startTimer(16);
 }
 

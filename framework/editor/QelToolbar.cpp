@@ -72,7 +72,8 @@ QelToolbar::~QelToolbar() = default;
 void QelToolbar::addButton(QeTaskButtonId id)
 {
     auto& slot = buttons[id];
-    if (slot == nullptr)
+    const bool created = slot == nullptr;
+    if (created)
         slot = std::make_unique<QelTextButton>(int(id), 2);
     QelTextButton& b = *slot;
     auto& node = *b.scaffold;
@@ -159,7 +160,10 @@ void QelToolbar::addButton(QeTaskButtonId id)
     }
     b.setWantsKeyboardFocus(false);
     b.needsRepaint = true;
-    b.setTooltipText(juce::String(getTooltip(id)));
+    // The zoom buttons keep the step that updateZoomButtons put in their
+    // tooltips: a colour-scheme change re-applies everything but that.
+    if (created || (id != zoomIn && id != zoomOut))
+        b.setTooltipText(juce::String(getTooltip(id)));
     if (b.getParentComponent() != this)
         addAndMakeVisible(b);
 }

@@ -5,14 +5,87 @@
 #include "GLTestWindow.h"
 #include "XWindowSize.h"
 
+#include "WindowInput.h"
+
+#include "product/TWLDisplayOrder.h"
 #include "product/TWLParamConversion.h"
 
+#include <X11/keysym.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <thread>
 
-using EditorGL = EditorFixture;
+namespace
+{
+struct ShownEditor : EditorFixture
+{
+    // The preferences and the state a musician would have left: the next
+    // editor opens at this scale, in this scheme, with the pane as given.
+    void prepareOpening(int percent, bool paneOpen, bool dark)
+    {
+        setUIScale(percent);
+        QelUserPrefs prefs;
+        prefs.darkMode.set(dark ? QelUserPrefs::DarkModeValue::on : QelUserPrefs::DarkModeValue::off);
+        processor->pluginState.setAttribute("AdvancedPaneOpen", paneOpen ? "1" : "0");
+    }
+
+    // The whole window as the server shows it once the display is drawn and
+    // two grabs some frames apart agree (nothing left animating).
+    TestImage settledGrab(QelAudioProcessorEditor& e)
+    {
+        // No hover highlight and no tooltip in the picture.
+        movePointerTo(e.getScreenBounds().getBottomRight() + juce::Point<int>(120, 120));
+        EXPECT_TRUE(dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; }));
+        TestImage previous = grabScreen(e.getScreenBounds());
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            const int frames = e.framesCompleted.load();
+            dispatchUntil([&] { return e.framesCompleted.load() > frames + 3; });
+            TestImage grab = grabScreen(e.getScreenBounds());
+            if (grab.pixels == previous.pixels)
+                return grab;
+            previous = std::move(grab);
+        }
+        ADD_FAILURE() << "the window never settled";
+        return previous;
+    }
+
+    void expectWindowMatches(int percent, bool paneOpen, bool dark, const std::string& reference)
+    {
+        prepareOpening(percent, paneOpen, dark);
+        auto& e = show();
+        ASSERT_TRUE(waitUntilViewable(e));
+        const TestImage grab = settledGrab(e);
+        const auto result = compareWithReference(grab, reference, 8);
+        EXPECT_TRUE(result.ok) << reference << ": " << result.message;
+        editor.reset();
+    }
+};
+
+// Pixels of the area (window coordinates) whose colour moved by more than
+// 40 (sum over the channels) between two grabs of the whole window.
+int changedPixels(const TestImage& before, const TestImage& after, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    for (int y = std::max(0, area.getY()); y < std::min(after.height, area.getBottom()); ++y)
+        for (int x = std::max(0, area.getX()); x < std::min(after.width, area.getRight()); ++x)
+        {
+            const auto a = before.rgba(x, y), b = after.rgba(x, y);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 40)
+                ++changed;
+        }
+    return changed;
+}
+} // namespace
+
+using EditorGL = ShownEditor;
 
 TEST_F(EditorGL, TheXWindowHasTheComputedSize)
 {
@@ -111,4 +184,188 @@ TEST_F(EditorGL, AFailedVersionCheckLeavesTheWindowBlankAndTheTimerRunning)
     EXPECT_TRUE(dispatchUntil([&] {
         return convertFrom0to1(Depth, e.controlFor(Depth)->displayValue.load()) == 75.0f;
     }));
+}
+
+TEST_F(EditorGL, WholeWindowMatchesItsReferencesAtBothScalesAndInDark)
+{
+    expectWindowMatches(100, false, false, "editor_window_100_closed_light");
+    expectWindowMatches(100, true, false, "editor_window_100_open_light");
+    expectWindowMatches(200, true, true, "editor_window_200_open_dark");
+}
+
+// Runs as its own CTest entry with LC_NUMERIC=de_DE.UTF-8: a host that takes
+// its numeric locale from the environment (GTK's do) reads "0,5" for a half.
+TEST_F(EditorGL, DrawsUnderTheEnvironmentsNumericLocale)
+{
+    const char* numeric = std::getenv("LC_NUMERIC");
+    if (numeric == nullptr)
+        GTEST_SKIP() << "needs LC_NUMERIC (de_DE.UTF-8)";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "") == nullptr)
+        GTEST_SKIP() << "the locale " << numeric << " is not installed";
+    const juce::ScopeGuard restore{[&] { std::setlocale(LC_NUMERIC, previous.c_str()); }};
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    expectWindowMatches(100, false, false, "editor_window_100_closed_light");
+}
+
+TEST_F(EditorGL, TabWalksEveryControlWithTheRingShown)
+{
+    prepareOpening(100, true, false);
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    const TestImage unfocused = settledGrab(e);
+    const auto origin = e.getScreenPosition();
+
+    auto traverser = e.createKeyboardFocusTraverser();
+    auto* order = dynamic_cast<QelKeyboardFocusTraverser*>(traverser.get());
+    ASSERT_NE(order, nullptr);
+    std::set<juce::Component*> focusable;
+    for (unsigned p = 0; p < unsigned(numParams); ++p)
+        if (order->canFocus(p))
+            focusable.insert(e.controlFor(unsigned(parametersInDisplayOrder.at(p))));
+    EXPECT_GE(focusable.size(), size_t(20)) << "the defaults leave nearly every control enabled";
+
+    // The server's focus first: when it arrives later, JUCE hands the focus
+    // to the window itself and the control loses it.
+    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Shift_L, 0, [&] { return e.getPeer()->isFocused(); }));
+    juce::Component* first = order->getNextComponent(nullptr);
+    ASSERT_NE(first, nullptr);
+    first->grabKeyboardFocus();
+    std::set<juce::Component*> visited;
+    juce::Component* current = first;
+    for (size_t step = 0; step <= focusable.size(); ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_TRUE(dispatchUntil([&] { return current->hasKeyboardFocus(false); }));
+        visited.insert(current);
+        // The timer moves the ring's layer over the control; the dashes
+        // follow the control's outline (a slider's thumb) within it.
+        const auto control = e.contentComponent->getLocalArea(current, current->getLocalBounds());
+        const auto ring = control.expanded(8);
+        ASSERT_TRUE(dispatchUntil([&] { return e.focusRingParent->getBounds() == ring; }))
+            << e.focusRingParent->getBounds().toString();
+        const auto toWindow = [&](juce::Rectangle<int> r) {
+            return e.contentComponent->localAreaToGlobal(r) - origin;
+        };
+        int changed = 0;
+        EXPECT_TRUE(dispatchUntil([&] {
+            const TestImage now = grabScreen(e.getScreenBounds());
+            changed = changedPixels(unfocused, now, toWindow(ring));
+            return changed >= 20;
+        })) << "no ring around control " << dynamic_cast<QelControl*>(current)->index << " (" << changed
+            << " pixels changed)";
+
+        juce::Component* next = order->getNextComponent(current);
+        ASSERT_NE(next, nullptr);
+        if (step == focusable.size())
+            break;
+        ASSERT_TRUE(WindowInput::keyUntil(e, XK_Tab, 0, [&] { return next->hasKeyboardFocus(false); }));
+        current = next;
+    }
+    EXPECT_EQ(current, first) << "Tab comes back to the first control";
+    EXPECT_EQ(visited, focusable);
+}
+
+TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
+{
+    auto& e = open();
+    // As if the timer had never ticked: no tree, and none to come.
+    e.stopTimer();
+    e.renderTree.staged = {};
+    e.renderTree.publish();
+    e.gpuLoad->enabled = true;
+    e.addToDesktop(0);
+    e.setTopLeftPosition(40, 40);
+    e.setVisible(true);
+    ASSERT_TRUE(waitUntilViewable(e));
+
+    int64_t lastStart = e.lastFrameStartNs.load();
+    int started = 0;
+    ASSERT_TRUE(dispatchUntil([&] {
+        if (e.lastFrameStartNs.load() != lastStart)
+        {
+            lastStart = e.lastFrameStartNs.load();
+            ++started;
+        }
+        if (e.isGLAttached())
+            e.glContext.triggerRepaint();
+        return started >= 4;
+    }));
+    EXPECT_EQ(e.framesCompleted.load(), 0);
+    EXPECT_EQ(e.glStatus.load(), QelAudioProcessorEditor::GLStatus::unchecked);
+    EXPECT_EQ(e.gpuLoad->mean.load(), -1.0f) << "no GPU load sample";
+
+    // The cleared background (0.2 grey) and nothing of the layout or controls.
+    std::array<int, 4> odd{};
+    EXPECT_TRUE(dispatchUntil([&] {
+        const TestImage grab = grabScreen(e.getScreenBounds());
+        for (int y = 0; y < grab.height; ++y)
+            for (int x = 0; x < grab.width; ++x)
+            {
+                const auto c = grab.rgba(x, y);
+                if (std::abs(c[0] - 51) > 1 || std::abs(c[1] - 51) > 1 || std::abs(c[2] - 51) > 1)
+                {
+                    odd = c;
+                    return false;
+                }
+            }
+        return true;
+    })) << odd[0] << "," << odd[1] << "," << odd[2];
+
+    // With a tree the frames complete and are measured.
+    e.startTimer(16);
+    EXPECT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 2; }));
+    EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->mean.load() >= 0.0f; }));
+}
+
+// The editor opened and closed again and again while the audio thread
+// processes at real-time pace. TWL_VALIDATION_SOAK=1 runs 50 cycles; the
+// sanitizer passes catch what a few already show.
+TEST_F(EditorGL, OpensAndClosesWhileAudioRuns)
+{
+    const char* soak = std::getenv("TWL_VALIDATION_SOAK");
+    const int cycles = soak != nullptr && std::strcmp(soak, "1") == 0 ? 50 : 3;
+    constexpr int blockSize = 256;
+    processor->prepareToPlay(48000.0, blockSize);
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::microseconds(blockSize * 1000000 / 48000);
+        auto next = std::chrono::steady_clock::now();
+        while (!stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < blockSize; ++k)
+                    buffer.setSample(c, k, 0.25f);
+            processor->processBlock(buffer, midi);
+            ++blocks;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const juce::ScopeGuard stopAudio{[&] {
+        stop = true;
+        audio.join();
+    }};
+
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        auto& e = show();
+        ASSERT_TRUE(waitUntilViewable(e));
+        const long before = blocks.load();
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 3 && blocks.load() > before + 2; }));
+        setReal(Depth, float(10 + 5 * (cycle % 10)));
+        // Odd cycles close as a frame has just completed, even ones wherever
+        // the render thread happens to be.
+        if (cycle % 2 == 1)
+        {
+            const int frames = e.framesCompleted.load();
+            dispatchUntil([&] { return e.framesCompleted.load() > frames; });
+        }
+        editor.reset();
+    }
+    EXPECT_GT(blocks.load(), 0);
 }

@@ -8,6 +8,7 @@
 #include "framework/widgets/controls/QelNumberControl.h"
 #include "framework/widgets/controls/QelSlider.h"
 #include "framework/widgets/controls/QelToggle.h"
+#include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <cmath>
@@ -261,4 +262,37 @@ TEST_F(EditorWindow, TaskButtonZeroOpensAndClosesThePaneAndFlashesForHiddenChang
 
     e.flashPaneTaskButton();
     EXPECT_TRUE(pane.flashAnimation().running.load());
+}
+
+TEST_F(EditorWindow, OpeningReselectsTheLastRecordedPresetOrShowsNoneAndKeepsTheFlag)
+{
+    writeText(factoryFile, file({section("Factory", {preset("Half", "half", {{Depth, 50.0}})})}).dump());
+    processor = makeProcessor();
+    QelPresetController& controller = *processor->presetController;
+    ASSERT_EQ(controller.presets.size(), 1u);
+
+    // A preset that no longer exists: its name reads "None" and the flag
+    // is not recomputed.
+    processor->pluginState.setLastPresetRecorded("deleted-since");
+    controller.modified = true;
+    open();
+    EXPECT_EQ(editor->mainToolbar->presetName.get(), "None");
+    EXPECT_TRUE(editor->mainToolbar->modified.get());
+    EXPECT_TRUE(controller.modified);
+    editor.reset();
+
+    // One that exists becomes current again with the values left alone; the
+    // flag follows whether they still match it.
+    processor->pluginState.setLastPresetRecorded("half");
+    for (const float depth : {50.0f, 20.0f})
+    {
+        setReal(Depth, depth);
+        open();
+        const bool differs = depth != 50.0f;
+        EXPECT_EQ(editor->mainToolbar->presetName.get(), "Half") << depth;
+        EXPECT_EQ(controller.modified, differs) << depth;
+        EXPECT_EQ(editor->mainToolbar->modified.get(), differs) << depth;
+        EXPECT_FLOAT_EQ(convertFrom0to1(Depth, processor->getParameterAt(Depth).getValue()), depth);
+        editor.reset();
+    }
 }

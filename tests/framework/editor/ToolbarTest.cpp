@@ -103,6 +103,17 @@ TEST_F(SchemeFixture, ASchemeChangeRebuildsTheLabelsAndKeepsStatesAndChildren)
     EXPECT_NE(nameAfter->paragraph, nullptr);
 }
 
+TEST_F(SchemeFixture, ASchemeChangeKeepsTheZoomStepsInTheTooltips)
+{
+    QelBannerToolbar banner;
+    banner.updateZoomButtons(100, 100, 2000, 534);
+    look->lookAndFeel.setColourScheme(1);
+    banner.sendLookAndFeelChange();
+    EXPECT_EQ(banner.buttons.at(zoomIn)->getTooltipText(), "Zoom: 1.2x");
+    EXPECT_EQ(banner.buttons.at(zoomOut)->getTooltipText(), "Zoom: 0.8x");
+    EXPECT_EQ(banner.buttons.at(midiLearnMenu)->getTooltipText(), "MIDI Learn");
+}
+
 TEST(QelToolbar, ClicksReachTheOwnerAsIdAndState)
 {
     QelMainToolbar main(0);
