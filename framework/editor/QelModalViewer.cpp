@@ -75,6 +75,19 @@ void QelModalViewer::handleAsyncUpdate()
     releasePending();
 }
 
+void QelModalViewer::mouseDown(const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+    {
+        QelComponent::mouseDown(event);
+        return;
+    }
+    const auto shown = modalComponent;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (shown != nullptr && (focused == nullptr || !(focused == shown.get() || shown->isParentOf(focused))))
+        shown->grabKeyboardFocus();
+}
+
 bool QelModalViewer::keyPressed(const juce::KeyPress& key)
 {
     try

@@ -59,6 +59,10 @@ public:
     virtual void releasePending();
 
     bool keyPressed(const juce::KeyPress& key) override;
+    // A click on the backdrop, or on a part of the shown component that takes
+    // no clicks, keeps the keyboard focus in the shown component, so that
+    // Escape and Return still reach it; a popup click travels on.
+    void mouseDown(const juce::MouseEvent& event) override;
     void resized() override;
     void handleAsyncUpdate() override;
 

@@ -496,8 +496,11 @@ TEST_F(ModalWindow, SaveAndReplaceFromTheBrowserWriteTheUserFileAndReturnToIt)
         return names;
     };
 
-    // Escape: back to the browser, nothing written.
+    // Escape: back to the browser, nothing written, also after a click on
+    // the backdrop beside the dialog's rows.
     ASSERT_TRUE(openSave());
+    clickAt(e.getScreenBounds().getBottomLeft() + juce::Point<int>(20, -20));
+    ASSERT_TRUE(dispatchUntil([&] { return e.modalViewer->modalComponent->hasKeyboardFocus(true); }));
     ASSERT_TRUE(WindowInput::keyUntil(e, XK_Escape, 0, [&] { return e.currentModalState.load() == 1; }));
     EXPECT_EQ(userNames(), std::vector<std::string>({"Chop"}));
 
