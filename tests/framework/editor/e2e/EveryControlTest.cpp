@@ -118,6 +118,18 @@ std::vector<Row> rows()
               pointer(Step::doubleClick, centre, 100.0f, 1), key(XK_Tab, 0, 100.0f, 0, false),
               key(XK_Tab, shift, 100.0f, 0)},
              typedEntry("25", 100.0f, 25.0f)));
+    // The other sliders: a double click on the thumb resets, then typed entry.
+    auto resetAndType = [&](unsigned index, float start, const std::string& text, float entered) {
+        const float standard = paramSpecs[index].defaultValue;
+        add(index, start, then({pointer(Step::doubleClick, centre, standard, 1)}, typedEntry(text, standard, entered)));
+    };
+    resetAndType(Wave, 30.0f, "75", 75.0f);
+    resetAndType(Symmetry, 30.0f, "40", 40.0f);
+    resetAndType(Bias, 70.0f, "40", 40.0f);
+    resetAndType(TubeColor, 50.0f, "150", 150.0f);
+    resetAndType(Swing, 20.0f, "-30", -30.0f);
+    resetAndType(PhaseOffset, 90.0f, "180", 180.0f);
+    resetAndType(StereoPhase, 90.0f, "45", 45.0f);
     add(Wave, 50.0f, {wheel(true, 53.0f, 1), wheel(false, 50.0f, 1)});
     // Without Scrolling the wheel neither moves nor focuses the control.
     Step ignored = wheel(true, 50.0f, 0);
