@@ -130,6 +130,9 @@ std::vector<Row> rows()
     resetAndType(Swing, 20.0f, "-30", -30.0f);
     resetAndType(PhaseOffset, 90.0f, "180", 180.0f);
     resetAndType(StereoPhase, 90.0f, "45", 45.0f);
+    // Switches: a click turns them over and back.
+    add(MasterOnOff, 1.0f, {pointer(Step::click, centre, 0.0f, 1), pointer(Step::click, centre, 1.0f, 1)});
+    add(HQMode, 0.0f, {pointer(Step::click, centre, 1.0f, 1), pointer(Step::click, centre, 0.0f, 1)});
     add(Wave, 50.0f, {wheel(true, 53.0f, 1), wheel(false, 50.0f, 1)});
     // Without Scrolling the wheel neither moves nor focuses the control.
     Step ignored = wheel(true, 50.0f, 0);
