@@ -133,6 +133,7 @@ std::vector<Row> rows()
     // Switches: a click turns them over and back.
     add(MasterOnOff, 1.0f, {pointer(Step::click, centre, 0.0f, 1), pointer(Step::click, centre, 1.0f, 1)});
     add(HQMode, 0.0f, {pointer(Step::click, centre, 1.0f, 1), pointer(Step::click, centre, 0.0f, 1)});
+    add(TempoSync, 1.0f, {pointer(Step::click, centre, 0.0f, 1), pointer(Step::click, centre, 1.0f, 1)});
     add(Wave, 50.0f, {wheel(true, 53.0f, 1), wheel(false, 50.0f, 1)});
     // Without Scrolling the wheel neither moves nor focuses the control.
     Step ignored = wheel(true, 50.0f, 0);
