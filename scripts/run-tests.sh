@@ -37,7 +37,8 @@ sanitized_tests() {
 
 # GUI tests open real windows: the same display as their CTest registration.
 gui_targets=(twl_ui_tests twl_widgets_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_tests
-  twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests twl_editor_menus_tests twl_hosted_editor_tests)
+  twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests twl_editor_menus_tests twl_hosted_editor_tests
+  twl_e2e_tests)
 gui_display=("$PWD/tests/with-xvfb.sh" 3840x2160x24)
 
 # ThreadSanitizer cannot map its shadow memory on kernels with wide address
@@ -52,7 +53,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/t
 tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
   twl_processor_thread_tests twl_ui_tests twl_widgets_tests twl_widgets_controls_core_tests
   twl_widgets_controls_tests twl_sketch_tests twl_editor_tests twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests
-  twl_editor_menus_tests)
+  twl_editor_menus_tests twl_e2e_tests)
 sanitized_tests build-tests-tsan thread "${tsan_targets[@]}"
 
 launcher=()

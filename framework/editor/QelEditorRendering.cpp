@@ -55,6 +55,24 @@ void QelAudioProcessorEditor::releaseGPUResources()
         renderContext->releaseAll();
 }
 
+namespace
+{
+// Device pixels per logical pixel of the editor. The host's scale factor is a
+// transform on the editor: the context's viewport covers the scaled area, but
+// outside Windows (where the context derives its scale from that area) the
+// context's rendering scale leaves the transform out.
+float renderScaleOf(const juce::OpenGLContext& context, float hostScale)
+{
+    const float scale = float(context.getRenderingScale());
+#if JUCE_WINDOWS
+    juce::ignoreUnused(hostScale);
+    return scale;
+#else
+    return hostScale > 0 && std::isfinite(hostScale) ? scale * hostScale : scale;
+#endif
+}
+} // namespace
+
 void QelAudioProcessorEditor::newOpenGLContextCreated()
 {
     qelGuarded([this] {
@@ -65,7 +83,7 @@ void QelAudioProcessorEditor::newOpenGLContextCreated()
             display->backingScale = 0.0f;
         renderContext = std::make_unique<QelRenderContext>();
         const float ui = uiScale.load();
-        renderContext->setScales(float(glContext.getRenderingScale()), ui);
+        renderContext->setScales(renderScaleOf(glContext, hostScale.load()), ui);
         layoutDirty = true;
         contextCreated = true;
     });
@@ -166,7 +184,7 @@ void QelAudioProcessorEditor::frame()
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int w = viewport[2], h = viewport[3];
-    const float r = float(glContext.getRenderingScale());
+    const float r = renderScaleOf(glContext, hostScale.load());
     const float ui = uiScale.load();
     renderContext->setScales(r, ui);
 
@@ -215,7 +233,10 @@ void QelAudioProcessorEditor::frame()
     if (!tree.valid)
         return;
 
-    productSketch.setUIScale(ui);
+    // The display scales its surfaces by the context's rendering scale alone:
+    // the host's part of the scale travels with the window's.
+    const float contextScale = float(glContext.getRenderingScale());
+    productSketch.setUIScale(contextScale > 0 ? ui * (r / contextScale) : ui);
     if (drawDisplay)
         productSketch.update(&glContext);
 

@@ -18,7 +18,8 @@ std::array<int, 4> TestImage::rgba(int x, int y) const
     return {p[2], p[1], p[0], p[3]};
 }
 
-GoldenResult compareWithReference(const TestImage& image, const std::string& name, int tolerance)
+GoldenResult compareWithReference(const TestImage& image, const std::string& name, int tolerance,
+                                  double maxDifferingShare)
 {
     const std::filesystem::path path = std::filesystem::path(TWL_GRAPHICS_REFERENCE_DIR) / (name + ".png");
     // Cairo's ARGB32 is the BGRA layout; an RGBA image is swizzled for the file.
@@ -80,7 +81,7 @@ GoldenResult compareWithReference(const TestImage& image, const std::string& nam
         }
     cairo_surface_destroy(e32);
     cairo_surface_destroy(expected);
-    result.ok = bad == 0;
+    result.ok = double(bad) <= maxDifferingShare * double(image.width) * double(image.height);
     if (!result.ok)
     {
         const std::string failed = (std::filesystem::temp_directory_path() / (name + ".actual.png")).string();

@@ -32,5 +32,8 @@ struct GoldenResult
 // pixel within `tolerance`. A missing reference is written only when the
 // environment asks for it (TWL_WRITE_GRAPHICS_REFERENCES=1) and the test then
 // fails, so that a new reference is looked at before it is trusted; an existing
-// reference is never overwritten.
-GoldenResult compareWithReference(const TestImage& image, const std::string& name, int tolerance = 3);
+// reference is never overwritten. `maxDifferingShare` lets that share of the
+// pixels (0 to 1) exceed the tolerance, for pictures whose edges a rasteriser
+// may place a pixel apart.
+GoldenResult compareWithReference(const TestImage& image, const std::string& name, int tolerance = 3,
+                                  double maxDifferingShare = 0);

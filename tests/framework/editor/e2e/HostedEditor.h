@@ -1,0 +1,164 @@
+#pragma once
+
+// The editor as a host runs it: a real processor with audio flowing through
+// processBlock at real-time pace on its own thread, the editor from
+// createEditor in a top-level window on the test display, and input through
+// the X server. Values are read as a host reads them, through the
+// parameters.
+
+#include "EditorWindowFixture.h"
+#include "GLTestWindow.h"
+#include "WindowInput.h"
+
+#include "framework/processor/QelUndoManager.h"
+#include "product/TWLParamConversion.h"
+#include "product/TWLParamDescriptors.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+// A host's audio thread: 256-sample blocks of a 220 Hz sine at 48 kHz, one
+// block every 5.3 ms of wall time.
+class RealTimeAudio
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    explicit RealTimeAudio(juce::AudioProcessor& p) : processor(p)
+    {
+        processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        thread = std::thread([this] { run(); });
+    }
+    ~RealTimeAudio()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    std::atomic<int64_t> blocks{0};
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double>(blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+        double phase = 0;
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float s = 0.5f * float(std::sin(phase));
+                phase += 2 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
+                buffer.setSample(0, i, s);
+                buffer.setSample(1, i, s);
+            }
+            processor.processBlock(buffer, midi);
+            ++blocks;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+// The pointer events that reached the editor, for waiting until an injected
+// click, drag or wheel step has been handled.
+struct EditorPointerEvents : juce::MouseListener
+{
+    void mouseUp(const juce::MouseEvent&) override { ++ups; }
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    std::atomic<int> ups{0}, wheels{0};
+};
+
+// A host's window: a top-level component that holds the editor and takes
+// the size of the editor's bounds after the editor's own transform, which is
+// where a host's scale factor goes, as plug-in wrappers do.
+struct HostWindow : juce::Component
+{
+    void childBoundsChanged(juce::Component* child) override
+    {
+        setSize(getLocalArea(child, child->getLocalBounds()).getRight(),
+                getLocalArea(child, child->getLocalBounds()).getBottom());
+    }
+};
+
+struct HostedEditorFixture : EditorFixture
+{
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        // Every gesture its own undo step, however quickly the next follows.
+        processor->undoManager->clock = [t = int64_t(0)]() mutable { return t += 1000; };
+        audio = std::make_unique<RealTimeAudio>(*processor);
+    }
+    void TearDown() override
+    {
+        close();
+        audio.reset();
+        EditorFixture::TearDown();
+    }
+
+    // The editor in its window, once the server shows it and the audio has
+    // run; the pointer parked on the background.
+    bool showAndWait(float hostScale = 1.0f)
+    {
+        auto& e = open();
+        e.addMouseListener(&seen, true);
+        host = std::make_unique<HostWindow>();
+        host->addAndMakeVisible(e);
+        if (hostScale != 1.0f)
+            e.setScaleFactor(hostScale);
+        host->childBoundsChanged(&e);
+        host->addToDesktop(0);
+        host->setTopLeftPosition(40, 40);
+        host->setVisible(true);
+        host->toFront(true);
+        return waitUntilViewable(*host) && dispatchUntil([&] { return audio->blocks.load() > 8; })
+               && dispatchUntil([&] { return e.framesCompleted.load() >= 2; });
+    }
+
+    void close()
+    {
+        if (editor != nullptr)
+            editor->removeMouseListener(&seen);
+        editor.reset();
+        host.reset();
+    }
+
+    float real(unsigned index) const
+    {
+        return convertFrom0to1(index, processor->getParameters()[int(index)]->getValue());
+    }
+    int undoSteps() const { return processor->undoManager->position; }
+    bool gesturesClosed() const
+    {
+        for (unsigned i = 0; i < unsigned(numParams); ++i)
+            if (processor->getParameterAt(i).getOpenGestureCount() != 0)
+                return false;
+        return true;
+    }
+
+    // A point of a control in the editor's own coordinates, from fractions
+    // of its size; the window's transform (host scale) maps it to the screen.
+    juce::Point<int> pointOf(unsigned index, juce::Point<float> fraction)
+    {
+        QelControl& c = *editor->controlFor(index);
+        const auto area = editor->getLocalArea(&c, c.getLocalBounds()).toFloat();
+        return (area.getPosition() + juce::Point<float>(area.getWidth() * fraction.x, area.getHeight() * fraction.y))
+            .roundToInt();
+    }
+
+    std::unique_ptr<RealTimeAudio> audio;
+    std::unique_ptr<HostWindow> host;
+    EditorPointerEvents seen;
+};
