@@ -33,7 +33,9 @@ bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 60000
 
 // Distinct colours in an area of the screen as the X server shows it: the
 // host's empty window is one colour, a drawn editor has text, controls and
-// the display.
+// the display, with many more from their anti-aliased edges.
+constexpr size_t minimumDrawnColours = 64;
+
 size_t coloursOnScreen(juce::Rectangle<int> area)
 {
     static Display* const display = XOpenDisplay(nullptr);
@@ -81,7 +83,10 @@ bool viewableChildOfSize(juce::Component& host, int width, int height)
     return search(::Window(peer->getNativeHandle()));
 }
 
-// The host's window: a top-level component the plug-in's view is embedded in.
+// The host's window: a top-level component the plug-in's view is embedded
+// in, sized to the view as it arrives and as it changes. An X child window
+// stays viewable inside a smaller parent, clipped to it: only the parent's
+// size shows the view whole.
 struct HostWindow : juce::Component
 {
     HostWindow()
@@ -89,6 +94,11 @@ struct HostWindow : juce::Component
         setOpaque(true);
         addToDesktop(0);
         setTopLeftPosition(20, 20);
+    }
+    void embed(juce::Component& view)
+    {
+        addAndMakeVisible(view);
+        setSize(view.getWidth(), view.getHeight());
     }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
     void childBoundsChanged(juce::Component* child) override { setSize(child->getWidth(), child->getHeight()); }
@@ -111,19 +121,22 @@ TEST(HostedVst3Editor, OpensInTheHostsWindowAndClosesTwice)
         HostWindow host;
         std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
-        host.addAndMakeVisible(*editor);
+        host.embed(*editor);
         host.setVisible(true);
         // A fresh user's window: UIScale 100, the advanced pane closed.
         EXPECT_TRUE(dispatchUntil([&] { return editor->getWidth() == 534 && editor->getHeight() == 404; }))
             << editor->getWidth() << " x " << editor->getHeight();
         // The plug-in's own window inside the host's, viewable at the
-        // editor's size. What it shows is recorded: under this host the
-        // view has stayed black (no GL frame) where the Standalone and the
-        // LV2 UI in jalv draw.
+        // editor's size, and the host's window as large: the editor's
+        // frames reach the screen, not the host's black.
         EXPECT_TRUE(dispatchUntil([&] { return viewableChildOfSize(host, 534, 404); }));
-        dispatchMessagesFor(500);
-        testing::Test::RecordProperty("colours" + std::to_string(opening),
-                                      int(coloursOnScreen(editor->getScreenBounds())));
+        EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(20, 20, 534, 404));
+        size_t colours = 0;
+        EXPECT_TRUE(dispatchUntil([&] {
+            colours = coloursOnScreen(editor->getScreenBounds());
+            return colours >= minimumDrawnColours;
+        })) << colours << " colours";
+        testing::Test::RecordProperty("colours" + std::to_string(opening), int(colours));
         editor.reset();
         dispatchMessagesFor(50);
     }
