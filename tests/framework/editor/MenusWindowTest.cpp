@@ -20,28 +20,14 @@
 #include <array>
 #include <atomic>
 #include <thread>
-#include <typeinfo>
 
 namespace
 {
 // Content coordinates: the title strip above the controls.
 const juce::Point<int> background{100, 15};
 
-bool isMenuWindow(juce::Component& c)
-{
-    return juce::String(typeid(c).name()).contains("MenuWindow");
-}
-
-// The menu windows on the desktop that are showing, oldest first.
-std::vector<juce::Component*> menuWindows()
-{
-    std::vector<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent(i); c != nullptr && c->isShowing() && isMenuWindow(*c))
-            windows.push_back(c);
-    return windows;
-}
+using WindowInput::chooseMenuItem;
+using WindowInput::menuWindows;
 
 // Audio blocks at about real-time pace on a thread of their own, as a host
 // plays.
@@ -148,23 +134,6 @@ struct MenusWindow : EditorFixture
         return menu != nullptr ? openSubMenu(*menu, indexOf(itemsAt(background), title)) : nullptr;
     }
 
-    // Clicks an item until `done` holds.
-    bool choose(juce::Component& menu, int index, const std::function<bool()>& done)
-    {
-        juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(index));
-        for (int attempt = 0; attempt < 10 && item != nullptr; ++attempt)
-        {
-            const auto centre = item->getScreenBounds().getCentre();
-            movePointerTo(centre);
-            // JUCE takes no click in the first 250 ms of a menu window.
-            dispatchMessagesFor(300);
-            clickAt(centre);
-            if (dispatchUntil(done, 6000))
-                return true;
-        }
-        return done();
-    }
-
     static int indexOf(const std::vector<QelMenuItem>& items, const std::string& text)
     {
         const auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.text == text; });
@@ -214,7 +183,7 @@ TEST_F(MenusWindow, ABackgroundClickShowsTheSectionsAndOneOnDepthItsOwn)
     EXPECT_EQ(depth.front().text, "Depth");
     const int lock = indexOf(depth, "Lock When Switching Presets");
     ASSERT_GE(lock, 0);
-    ASSERT_TRUE(choose(*menu, lock, [&] { return e.controlFor(Depth)->isLockShown(); }));
+    ASSERT_TRUE(chooseMenuItem(*menu, lock, [&] { return e.controlFor(Depth)->isLockShown(); }));
     movePointerTo(e.getScreenPosition() - juce::Point<int>(20, 20));
     EXPECT_TRUE(processor->pluginState.getParameterLockStates()[Depth]);
     int changed = 0;
@@ -274,7 +243,7 @@ TEST_F(MenusWindow, WindowSizeLargeResizesTheXWindow)
     ASSERT_NE(preferences, nullptr);
     juce::Component* sizes = openSubMenu(*preferences, indexOf(e.preferencesMenuItems(), "Window Size"));
     ASSERT_NE(sizes, nullptr);
-    ASSERT_TRUE(choose(*sizes, 2, [&] { return e.prefs.uiScale.value == 120; }));
+    ASSERT_TRUE(chooseMenuItem(*sizes, 2, [&] { return e.prefs.uiScale.value == 120; }));
     EXPECT_TRUE(dispatchUntil([&] { return serverWindowSize(e) == juce::Rectangle<int>(640, 484); }))
         << serverWindowSize(e).toString();
     EXPECT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
@@ -286,7 +255,7 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
     juce::Component* languages = openFromBackground("Language");
     ASSERT_NE(languages, nullptr);
     const auto french = std::find(supportedLanguages.begin(), supportedLanguages.end(), QelLanguage::French);
-    ASSERT_TRUE(choose(*languages, int(french - supportedLanguages.begin()),
+    ASSERT_TRUE(chooseMenuItem(*languages, int(french - supportedLanguages.begin()),
                        [&] { return e.resolveLanguage() == QelLanguage::French; }));
     movePointerTo(e.getScreenPosition() - juce::Point<int>(20, 20));
     ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
@@ -298,7 +267,7 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
     const auto light = grabAfterFrames({background.x, background.y, 1, 1}).rgba(0, 0);
     juce::Component* preferences = openFromBackground("Preferences");
     ASSERT_NE(preferences, nullptr);
-    ASSERT_TRUE(choose(*preferences, indexOf(e.preferencesMenuItems(), "Enable Dark Mode"),
+    ASSERT_TRUE(chooseMenuItem(*preferences, indexOf(e.preferencesMenuItems(), "Enable Dark Mode"),
                        [&] { return e.colourScheme() == 1; }));
     std::array<int, 4> dark{};
     EXPECT_TRUE(dispatchUntil([&] {
@@ -323,7 +292,7 @@ TEST_F(MenusWindow, TheDiagnosticsItemShowsLoadsAndCopiesTheReport)
     EXPECT_TRUE(dispatchUntil([&] { return processor->cpuUsage->mean.load() >= 0 && processor->gpuUsage->mean.load() >= 0; }));
 
     uint32_t copiedAt = 0;
-    ASSERT_TRUE(choose(*diagnostics, 0, [&] {
+    ASSERT_TRUE(chooseMenuItem(*diagnostics, 0, [&] {
         if (!juce::SystemClipboard::getTextFromClipboard().startsWith("# Ondalis Info"))
             return false;
         copiedAt = juce::Time::getMillisecondCounter();
@@ -350,7 +319,7 @@ TEST_F(MenusWindow, CopyAndPasteTheSettingsUrlInOneUndoStep)
     ASSERT_NE(menu, nullptr);
     setReal(Depth, 35.0f);
     setReal(Wave, 65.0f);
-    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(background), "Copy as URL to Clipboard"),
+    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(background), "Copy as URL to Clipboard"),
                        [] { return juce::SystemClipboard::getTextFromClipboard().contains("ondalis"); }));
     ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
 
@@ -360,7 +329,7 @@ TEST_F(MenusWindow, CopyAndPasteTheSettingsUrlInOneUndoStep)
     menu = rightClick(background);
     ASSERT_NE(menu, nullptr);
     auto real = [&](unsigned index) { return convertFrom0to1(index, processor->getParameterAt(index).getValue()); };
-    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(background), "Paste From Clipboard"),
+    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(background), "Paste From Clipboard"),
                        [&] { return std::abs(real(Depth) - 35.0f) < 0.01f; }));
     EXPECT_NEAR(real(Wave), 65.0f, 0.01f);
     EXPECT_EQ(processor->undoManager->sets.size(), steps + 1);
@@ -376,7 +345,7 @@ TEST_F(MenusWindow, TheMidiLearnItemShowsTheOverlay)
     ASSERT_NE(learn, nullptr);
     const auto items = e.buildMidiLearnMenu();
     ASSERT_EQ(learn->getNumChildComponents(), int(items.size()));
-    ASSERT_TRUE(choose(*learn, int(items.size()) - 1, [&] { return e.midiLearnOverlay != nullptr; }));
+    ASSERT_TRUE(chooseMenuItem(*learn, int(items.size()) - 1, [&] { return e.midiLearnOverlay != nullptr; }));
     EXPECT_TRUE(processor->midiLearnActive.load());
 }
 
@@ -387,14 +356,14 @@ TEST_F(MenusWindow, ManualItemsOpenTheManualAndTheParametersAnchor)
     juce::Component* menu = rightClick(background);
     ASSERT_NE(menu, nullptr);
     const auto general = itemsAt(background);
-    ASSERT_TRUE(choose(*menu, indexOf(general, "Read Ondalis Manual"), [&] { return browser.opened(); }));
+    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(general, "Read Ondalis Manual"), [&] { return browser.opened(); }));
     EXPECT_EQ(browser.arguments(), juce::StringArray(juce::String(manualUrl)));
     ASSERT_TRUE(dispatchUntil([&] { return !editor->menuOpen; }));
 
     browser.log.deleteFile();
     menu = rightClick(centreOf(TremType));
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(centreOf(TremType)), "Show in Plugin Manual"),
+    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(centreOf(TremType)), "Show in Plugin Manual"),
                        [&] { return browser.opened(); }));
     EXPECT_EQ(browser.arguments(), juce::StringArray(juce::String(manualUrl + "#TremType")));
 }

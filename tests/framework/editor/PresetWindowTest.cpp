@@ -12,8 +12,13 @@
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/graphics/SkCanvas.h"
 #include "framework/ui/graphics/SkPaint.h"
+#include "product/TWLParamConversion.h"
+#include "product/TWLParamSpec.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -229,5 +234,97 @@ TEST_F(PresetWindow, RowsInOtherScriptsAndWithLineBreaksLayOutAndDraw)
     const auto result = compareWithReference(window.grabWindow(), "preset_rows_scripts_light");
     EXPECT_TRUE(result.ok) << result.message;
     window.removeChildComponent(list.get());
+}
+} // namespace
+
+namespace
+{
+// The browser as a musician uses it: a click on a row applies that preset's
+// values to the parameters, and "Make Default" from another row's
+// right-click menu moves the default glyph from the old default's row to
+// that row on screen.
+TEST_F(PresetWindow, AClickedRowAppliesItsValuesAndMakeDefaultMovesTheGlyph)
+{
+    writeText(userFile, file({section("My Presets", {preset("Slow Pulse", "s", {{Depth, 20.0}}),
+                                                     preset("Chop", "c", {{Depth, 80.0}}),
+                                                     preset("Deep Throb", "d", {{Depth, 65.0}})})},
+                             "s")
+                            .dump());
+    writeText(factoryFile, file({section("Factory", {preset("Vintage", "v")})}).dump());
+    load();
+    const unsigned slow = controller->findPresetIndex("s").get(), chop = controller->findPresetIndex("c").get(),
+                   deep = controller->findPresetIndex("d").get();
+    ASSERT_EQ(controller->defaultIndex, slow);
+    ASSERT_EQ(controller->currentIndex, slow);
+
+    GLTestWindow window(472, 200);
+    Panel panel;
+    window.addAndMakeVisible(panel);
+    panel.setBounds(window.getLocalBounds());
+    QelPresetView view(controller);
+    window.addAndMakeVisible(view);
+    view.setBounds(window.getLocalBounds());
+    ASSERT_TRUE(window.waitUntilRendering());
+    window.toFront(true);
+    // The list builds its rows again when the preset files change.
+    auto rows = [&] { return view.list->headers.at(0)->rows; };
+    ASSERT_EQ(rows().size(), 3u);
+    auto area = [&](size_t row, juce::Rectangle<int> r) { return window.getLocalArea(rows().at(row).get(), r); };
+    auto centreOf = [&](size_t row) { return area(row, rows().at(row)->getLocalBounds()).getCentre(); };
+
+    // The first input to a new window may be lost on a loaded machine.
+    bool applied = false;
+    for (int attempt = 0; attempt < 10 && !applied; ++attempt)
+    {
+        WindowInput::click(window, centreOf(1), 1);
+        applied = dispatchUntil([&] { return controller->currentIndex == chop; }, 5000);
+    }
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(convertFrom0to1(Depth, processor->getParameters()[Depth]->getValue()), 80.0f);
+
+    // The glyph's corner of each row, as the server shows it.
+    using Corner = std::vector<std::array<int, 4>>;
+    // Pixels of the corners that differ, so that a failure prints a number.
+    auto differing = [](const Corner& a, const Corner& b) {
+        size_t n = a.size() != b.size() ? std::max(a.size(), b.size()) : 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i] ? 1 : 0;
+        return n;
+    };
+    auto corners = [&] {
+        window.publishTree();
+        EXPECT_TRUE(window.renderFrames(3));
+        const TestImage grab = window.grabWindow();
+        std::vector<Corner> out;
+        for (size_t row = 0; row < 3; ++row)
+        {
+            // The glyph's box, within the row: rows are lower than the box.
+            const auto glyph = area(row, rows().at(row)->getLocalBounds().getIntersection({4, 0, 24, 20}));
+            Corner& pixels = out.emplace_back();
+            for (int y = glyph.getY(); y < glyph.getBottom(); ++y)
+                for (int x = glyph.getX(); x < glyph.getRight(); ++x)
+                    pixels.push_back(grab.rgba(x, y));
+        }
+        return out;
+    };
+    const auto before = corners();
+
+    juce::Component* menu = nullptr;
+    for (int attempt = 0; attempt < 10 && menu == nullptr; ++attempt)
+    {
+        WindowInput::click(window, centreOf(2), 3);
+        if (dispatchUntil([] { return WindowInput::menuWindows().size() == 1; }, 6000))
+            menu = WindowInput::menuWindows().front();
+    }
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(controller->currentIndex, chop) << "a right-click applies nothing";
+    // The header, then "Make Default".
+    ASSERT_TRUE(WindowInput::chooseMenuItem(*menu, 1, [&] { return controller->defaultIndex == deep; }));
+    ASSERT_TRUE(dispatchUntil([] { return WindowInput::menuWindows().empty(); }));
+    const auto after = corners();
+    EXPECT_GT(differing(after[0], before[0]), 20u) << "the old default's glyph stayed";
+    EXPECT_EQ(differing(after[0], before[2]), 0u) << "the old default's corner is not as plain as an ordinary row's";
+    EXPECT_EQ(differing(after[1], before[1]), 0u);
+    EXPECT_EQ(differing(after[2], before[0]), 0u) << "the new default's glyph is not the old one's";
 }
 } // namespace
