@@ -48,13 +48,16 @@ stop_cleanly() {
 # colour distance over 3 %, about 8 of 255 in one channel), the rectangle
 # MASK ("X0,Y0 X1,Y1") left out; DIFF gets a picture of the differences.
 differing_pixels() {
-  local a=$1 b=$2 mask=${3:-} diff=${4:-null:}
-  if [ -n "$mask" ]; then
-    convert "$a" -fill black -draw "rectangle $mask" "$a.masked.png"
-    convert "$b" -fill black -draw "rectangle $mask" "$b.masked.png"
-    a=$a.masked.png b=$b.masked.png
+  local a=$1 b=$2 mask=${3:-} diff=${4:-null:} masked
+  if [ -z "$mask" ]; then
+    compare -metric AE -fuzz 3% "$a" "$b" "$diff" 2>&1 || true
+    return
   fi
-  compare -metric AE -fuzz 3% "$a" "$b" "$diff" 2>&1 || true
+  masked=$(mktemp -d)
+  convert "$a" -fill black -draw "rectangle $mask" "$masked/a.png"
+  convert "$b" -fill black -draw "rectangle $mask" "$masked/b.png"
+  compare -metric AE -fuzz 3% "$masked/a.png" "$masked/b.png" "$diff" 2>&1 || true
+  rm -rf "$masked"
 }
 
 # matches_reference ID REFERENCE SECONDS [MASK]: waits until window ID shows
