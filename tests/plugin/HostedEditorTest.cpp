@@ -11,6 +11,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,8 +138,11 @@ constexpr int closedWidth = 534, openWidth = 822, editorHeight = 404;
 // The advanced pane's button on the right-hand bar, at UIScale 100.
 constexpr juce::Point<int> paneButton{503, 300};
 
+// Resident memory once the allocator has handed its free pages back: what
+// is still held, not what a freed editor left cached.
 double residentMegabytes()
 {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
@@ -258,7 +263,7 @@ TEST_F(HostedVst3Editor, TwoInstancesOpenTheirEditorsTogetherWhileAudioRuns)
                 growth * 1024.0 / double(openings - 1));
 }
 
-// Run under a window manager (with-window-manager.sh); skipped without one.
+// Run under a window manager (with-xvfb.sh --window-manager); skipped without one.
 TEST_F(HostedVst3Editor, FollowsAWindowManagersMovesFocusAndResizes)
 {
     Display* display = testDisplay();
