@@ -35,6 +35,9 @@ packages+=(
   # audio driver; xwininfo and ImageMagick find and grab the editor's window
   # in the hosts' checks.
   jalv jackd2 x11-utils imagemagick
+  # A window manager for the editor's run where windows are moved, resized
+  # and focused as on a desktop.
+  openbox
 )
 
 sudo=""

@@ -6,17 +6,33 @@
 # run's server (xvfb-run -a picks its number before the server starts). The
 # numbers start at 100: JUCE connects to :0 when DISPLAY is unset, and a
 # headless test must never find a test server there.
-# Usage: with-xvfb.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]
+# With --window-manager, openbox manages the server's windows as on a
+# desktop (placed, moved, resized and focused by it, the command's own
+# requests going through it), and the command sees
+# TWL_EXPECT_WINDOW_MANAGER=1; status 77 where openbox is not installed.
+# Usage: with-xvfb.sh [--window-manager] WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]
 set -euo pipefail
+manager=
+if [ "$1" = --window-manager ]; then
+  for tool in openbox xprop; do
+    command -v "$tool" >/dev/null || { echo "no $tool: the run is skipped"; exit 77; }
+  done
+  manager=1
+  shift
+fi
 screen=$1
 shift
 log=$(mktemp)
-server=
-cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+server= wm=
+stop() {
+  if [ -n "$1" ]; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
   fi
+}
+cleanup() {
+  stop "$wm"
+  stop "$server"
   rm -f "$log"
 }
 trap cleanup EXIT
@@ -42,6 +58,23 @@ if [ -z "$ready" ]; then
   cat "$log" >&2
   exit 1
 fi
+export DISPLAY=":$number"
+if [ -n "$manager" ]; then
+  # Its default configuration, not the user's; it has taken the display once
+  # it announces itself on the root window.
+  HOME=/nonexistent XDG_CONFIG_HOME=/nonexistent openbox --sm-disable >>"$log" 2>&1 &
+  wm=$!
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    if ! kill -0 "$wm" 2>/dev/null; then
+      wm=
+      echo "openbox ended before it took the display:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  export TWL_EXPECT_WINDOW_MANAGER=1
+fi
 status=0
-DISPLAY=":$number" "$@" || status=$?
+"$@" || status=$?
 exit "$status"
