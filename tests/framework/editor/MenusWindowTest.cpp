@@ -6,6 +6,7 @@
 #include "EditorWindowFixture.h"
 #include "FakeBrowser.h"
 #include "GLTestWindow.h"
+#include "MenuWindows.h"
 #include "MessageLoop.h"
 #include "WindowInput.h"
 #include "XWindowSize.h"
@@ -20,27 +21,18 @@
 #include <array>
 #include <atomic>
 #include <thread>
-#include <typeinfo>
 
 namespace
 {
 // Content coordinates: the title strip above the controls.
 const juce::Point<int> background{100, 15};
 
-bool isMenuWindow(juce::Component& c)
-{
-    return juce::String(typeid(c).name()).contains("MenuWindow");
-}
+using MenuWindows::choose;
+using MenuWindows::openSubMenu;
 
-// The menu windows on the desktop that are showing, oldest first.
 std::vector<juce::Component*> menuWindows()
 {
-    std::vector<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent(i); c != nullptr && c->isShowing() && isMenuWindow(*c))
-            windows.push_back(c);
-    return windows;
+    return MenuWindows::showing();
 }
 
 // Audio blocks at about real-time pace on a thread of their own, as a host
@@ -110,34 +102,10 @@ struct MenusWindow : EditorFixture
         return editor->contentComponent->getLocalArea(control, control->getLocalBounds()).getCentre();
     }
 
-    // A right-click at a content point until the plug-in menu shows (on a
-    // loaded machine the first input to a new window is seldom dropped).
+    // A right-click at a content point until the plug-in menu shows.
     juce::Component* rightClick(juce::Point<int> content)
     {
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            clickAt(screenPoint(content), 3);
-            if (dispatchUntil([] { return menuWindows().size() == 1; }, 6000))
-                return menuWindows().front();
-        }
-        return nullptr;
-    }
-
-    // Points at an item until its submenu opens; the new menu window.
-    juce::Component* openSubMenu(juce::Component& menu, int index)
-    {
-        const size_t before = menuWindows().size();
-        juce::Component* item = menu.getChildComponent(index);
-        for (int attempt = 0; attempt < 10 && item != nullptr; ++attempt)
-        {
-            movePointerTo(item->getScreenBounds().getCentre() + juce::Point<int>(0, attempt % 2));
-            if (dispatchUntil([&] { return menuWindows().size() > before; }, 3000))
-                return menuWindows().back();
-            clickAt(item->getScreenBounds().getCentre());
-            if (dispatchUntil([&] { return menuWindows().size() > before; }, 3000))
-                return menuWindows().back();
-        }
-        return nullptr;
+        return MenuWindows::openAt(screenPoint(content), 3);
     }
 
     // A right-click on the background, then the plug-in menu's submenu of
@@ -146,23 +114,6 @@ struct MenusWindow : EditorFixture
     {
         juce::Component* menu = rightClick(background);
         return menu != nullptr ? openSubMenu(*menu, indexOf(itemsAt(background), title)) : nullptr;
-    }
-
-    // Clicks an item until `done` holds.
-    bool choose(juce::Component& menu, int index, const std::function<bool()>& done)
-    {
-        juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(index));
-        for (int attempt = 0; attempt < 10 && item != nullptr; ++attempt)
-        {
-            const auto centre = item->getScreenBounds().getCentre();
-            movePointerTo(centre);
-            // JUCE takes no click in the first 250 ms of a menu window.
-            dispatchMessagesFor(300);
-            clickAt(centre);
-            if (dispatchUntil(done, 6000))
-                return true;
-        }
-        return done();
     }
 
     static int indexOf(const std::vector<QelMenuItem>& items, const std::string& text)

@@ -10,17 +10,41 @@
 #include "GLTestWindow.h"
 #include "WindowInput.h"
 
+#include "framework/processor/QelMidiMap.h"
 #include "framework/processor/QelUndoManager.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+// A host's transport: playing at the tempo the test sets, its position
+// advanced by the audio thread block by block; while the tempo is 0 the
+// host tells nothing of its transport.
+struct HostPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const double tempo = bpm.load();
+        if (!(tempo > 0))
+            return {};
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(tempo);
+        info.setPpqPosition(ppq.load());
+        return info;
+    }
+    std::atomic<double> bpm{0};
+    std::atomic<double> ppq{0};
+};
+
 // A host's audio thread: 256-sample blocks of a 220 Hz sine at 48 kHz, one
-// block every 5.3 ms of wall time.
+// block every 5.3 ms of wall time, with the MIDI events the test sends at
+// the start of the next block and the host's transport.
 class RealTimeAudio
 {
 public:
@@ -31,22 +55,41 @@ public:
     {
         processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
         processor.prepareToPlay(sampleRate, blockSize);
+        processor.setPlayHead(&playHead);
         thread = std::thread([this] { run(); });
     }
     ~RealTimeAudio()
     {
         running = false;
         thread.join();
+        processor.setPlayHead(nullptr);
         processor.releaseResources();
     }
 
+    // Any one thread: a three-byte message for the next block; false when
+    // the queue is full.
+    bool send(const juce::MidiMessage& message)
+    {
+        const auto scope = midiQueue.write(1);
+        if (scope.blockSize1 != 1 || message.getRawDataSize() > 3)
+            return false;
+        std::copy_n(message.getRawData(), message.getRawDataSize(), midiEvents[size_t(scope.startIndex1)].begin());
+        midiSizes[size_t(scope.startIndex1)] = message.getRawDataSize();
+        return true;
+    }
+    // Sends the message and waits, running the message loop, until a block
+    // has taken it and a later block has begun.
+    bool sendAndWait(const juce::MidiMessage& message);
+
     std::atomic<int64_t> blocks{0};
+    HostPlayHead playHead;
 
 private:
     void run()
     {
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
+        midi.ensureSize(1024);
         const auto period = std::chrono::duration<double>(blockSize / sampleRate);
         auto next = std::chrono::steady_clock::now();
         double phase = 0;
@@ -59,7 +102,13 @@ private:
                 buffer.setSample(0, i, s);
                 buffer.setSample(1, i, s);
             }
+            midiQueue.read(midiQueue.getNumReady()).forEach([&](int i) {
+                midi.addEvent(midiEvents[size_t(i)].data(), midiSizes[size_t(i)], 0);
+            });
             processor.processBlock(buffer, midi);
+            midi.clear();
+            if (const double tempo = playHead.bpm.load(); tempo > 0)
+                playHead.ppq = playHead.ppq.load() + blockSize / sampleRate * tempo / 60.0;
             ++blocks;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
             std::this_thread::sleep_until(next);
@@ -68,8 +117,21 @@ private:
 
     juce::AudioProcessor& processor;
     std::atomic<bool> running{true};
+    juce::AbstractFifo midiQueue{64};
+    std::array<std::array<juce::uint8, 3>, 64> midiEvents{};
+    std::array<int, 64> midiSizes{};
     std::thread thread;
 };
+
+inline bool RealTimeAudio::sendAndWait(const juce::MidiMessage& message)
+{
+    if (!send(message))
+        return false;
+    return dispatchUntil([&] { return midiQueue.getNumReady() == 0; }) && [&] {
+        const int64_t taken = blocks.load();
+        return dispatchUntil([&] { return blocks.load() > taken + 1; });
+    }();
+}
 
 // The pointer events that reached the editor, for waiting until an injected
 // click, drag or wheel step has been handled.
@@ -91,6 +153,32 @@ struct HostWindow : juce::Component
                 getLocalArea(child, child->getLocalBounds()).getBottom());
     }
 };
+
+// Puts the editor into the host's window at a screen position and waits
+// until the server shows it and the editor has drawn two frames.
+inline bool showInHostWindow(QelAudioProcessorEditor& e, HostWindow& host, float hostScale = 1.0f,
+                             juce::Point<int> at = {40, 40})
+{
+    host.addAndMakeVisible(e);
+    if (hostScale != 1.0f)
+        e.setScaleFactor(hostScale);
+    host.childBoundsChanged(&e);
+    host.addToDesktop(0);
+    host.setTopLeftPosition(at);
+    host.setVisible(true);
+    host.toFront(true);
+    return waitUntilViewable(host) && dispatchUntil([&] { return e.framesCompleted.load() >= 2; });
+}
+
+// The MIDI map as the state chunk a host saves holds it.
+inline QelMidiMap midiMapInState(juce::AudioProcessor& p)
+{
+    juce::MemoryBlock chunk;
+    p.getStateInformation(chunk);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
+    const auto* state = xml != nullptr ? xml->getChildByName("PluginState") : nullptr;
+    return state != nullptr ? midiMapFromJson(state->getStringAttribute("MidiMap").toStdString()) : QelMidiMap{};
+}
 
 struct HostedEditorFixture : EditorFixture
 {
@@ -115,16 +203,8 @@ struct HostedEditorFixture : EditorFixture
         auto& e = open();
         e.addMouseListener(&seen, true);
         host = std::make_unique<HostWindow>();
-        host->addAndMakeVisible(e);
-        if (hostScale != 1.0f)
-            e.setScaleFactor(hostScale);
-        host->childBoundsChanged(&e);
-        host->addToDesktop(0);
-        host->setTopLeftPosition(40, 40);
-        host->setVisible(true);
-        host->toFront(true);
-        return waitUntilViewable(*host) && dispatchUntil([&] { return audio->blocks.load() > 8; })
-               && dispatchUntil([&] { return e.framesCompleted.load() >= 2; });
+        return showInHostWindow(e, *host, hostScale)
+               && (audio == nullptr || dispatchUntil([&] { return audio->blocks.load() > 8; }));
     }
 
     void close()
