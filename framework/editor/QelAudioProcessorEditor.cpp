@@ -162,6 +162,10 @@ QelAudioProcessorEditor::~QelAudioProcessorEditor()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     juce::Desktop::getInstance().removeDarkModeSettingListener(this);
     glContext.detach();
+    // MIDI learn lives with the window that shows it: the audio thread learns
+    // nothing once the window is gone, and the next window opens with it off.
+    processor.midiLearnActive = false;
+    processor.midiLearnTarget = -1;
     juce::PopupMenu::dismissAllActiveMenus();
     // The result of a menu still open is dropped with the window: the load
     // measurements its Diagnostics item switched on go off here.

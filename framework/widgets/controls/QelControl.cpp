@@ -151,6 +151,16 @@ void QelControl::finishConstruction()
 QelControl::~QelControl()
 {
     removeKeyListener(this);
+    // A window closed during a drag or with an arrow key held: no mouse-up or
+    // key-up will come, and the host must still hear the gesture end.
+    guarded([&] {
+        if (parameter == nullptr)
+            return;
+        if (dragging && options.gestureOnPress)
+            parameter->endGesture(QelAudioParameter::sourceMouse);
+        if (parameter->getGestureCount(QelAudioParameter::sourceKeyboard) > 0)
+            parameter->endGesture(QelAudioParameter::sourceKeyboard);
+    });
 }
 
 QelControlPainterData& QelControl::painterStaged()

@@ -6,6 +6,7 @@
 #include "EditorWindowFixture.h"
 #include "FakeBrowser.h"
 #include "GLTestWindow.h"
+#include "MenuWindows.h"
 #include "MessageLoop.h"
 #include "WindowInput.h"
 #include "XWindowSize.h"
@@ -26,8 +27,13 @@ namespace
 // Content coordinates: the title strip above the controls.
 const juce::Point<int> background{100, 15};
 
-using WindowInput::chooseMenuItem;
-using WindowInput::menuWindows;
+using MenuWindows::choose;
+using MenuWindows::openSubMenu;
+
+std::vector<juce::Component*> menuWindows()
+{
+    return MenuWindows::showing();
+}
 
 // Audio blocks at about real-time pace on a thread of their own, as a host
 // plays.
@@ -96,34 +102,10 @@ struct MenusWindow : EditorFixture
         return editor->contentComponent->getLocalArea(control, control->getLocalBounds()).getCentre();
     }
 
-    // A right-click at a content point until the plug-in menu shows (on a
-    // loaded machine the first input to a new window is seldom dropped).
+    // A right-click at a content point until the plug-in menu shows.
     juce::Component* rightClick(juce::Point<int> content)
     {
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            clickAt(screenPoint(content), 3);
-            if (dispatchUntil([] { return menuWindows().size() == 1; }, 6000))
-                return menuWindows().front();
-        }
-        return nullptr;
-    }
-
-    // Points at an item until its submenu opens; the new menu window.
-    juce::Component* openSubMenu(juce::Component& menu, int index)
-    {
-        const size_t before = menuWindows().size();
-        juce::Component* item = menu.getChildComponent(index);
-        for (int attempt = 0; attempt < 10 && item != nullptr; ++attempt)
-        {
-            movePointerTo(item->getScreenBounds().getCentre() + juce::Point<int>(0, attempt % 2));
-            if (dispatchUntil([&] { return menuWindows().size() > before; }, 3000))
-                return menuWindows().back();
-            clickAt(item->getScreenBounds().getCentre());
-            if (dispatchUntil([&] { return menuWindows().size() > before; }, 3000))
-                return menuWindows().back();
-        }
-        return nullptr;
+        return MenuWindows::openAt(screenPoint(content), 3);
     }
 
     // A right-click on the background, then the plug-in menu's submenu of
@@ -183,7 +165,7 @@ TEST_F(MenusWindow, ABackgroundClickShowsTheSectionsAndOneOnDepthItsOwn)
     EXPECT_EQ(depth.front().text, "Depth");
     const int lock = indexOf(depth, "Lock When Switching Presets");
     ASSERT_GE(lock, 0);
-    ASSERT_TRUE(chooseMenuItem(*menu, lock, [&] { return e.controlFor(Depth)->isLockShown(); }));
+    ASSERT_TRUE(choose(*menu, lock, [&] { return e.controlFor(Depth)->isLockShown(); }));
     movePointerTo(e.getScreenPosition() - juce::Point<int>(20, 20));
     EXPECT_TRUE(processor->pluginState.getParameterLockStates()[Depth]);
     int changed = 0;
@@ -243,7 +225,7 @@ TEST_F(MenusWindow, WindowSizeLargeResizesTheXWindow)
     ASSERT_NE(preferences, nullptr);
     juce::Component* sizes = openSubMenu(*preferences, indexOf(e.preferencesMenuItems(), "Window Size"));
     ASSERT_NE(sizes, nullptr);
-    ASSERT_TRUE(chooseMenuItem(*sizes, 2, [&] { return e.prefs.uiScale.value == 120; }));
+    ASSERT_TRUE(choose(*sizes, 2, [&] { return e.prefs.uiScale.value == 120; }));
     EXPECT_TRUE(dispatchUntil([&] { return serverWindowSize(e) == juce::Rectangle<int>(640, 484); }))
         << serverWindowSize(e).toString();
     EXPECT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
@@ -255,7 +237,7 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
     juce::Component* languages = openFromBackground("Language");
     ASSERT_NE(languages, nullptr);
     const auto french = std::find(supportedLanguages.begin(), supportedLanguages.end(), QelLanguage::French);
-    ASSERT_TRUE(chooseMenuItem(*languages, int(french - supportedLanguages.begin()),
+    ASSERT_TRUE(choose(*languages, int(french - supportedLanguages.begin()),
                        [&] { return e.resolveLanguage() == QelLanguage::French; }));
     movePointerTo(e.getScreenPosition() - juce::Point<int>(20, 20));
     ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
@@ -267,7 +249,7 @@ TEST_F(MenusWindow, FrenchSwitchesThePanelLabelsAndDarkModeRecolours)
     const auto light = grabAfterFrames({background.x, background.y, 1, 1}).rgba(0, 0);
     juce::Component* preferences = openFromBackground("Preferences");
     ASSERT_NE(preferences, nullptr);
-    ASSERT_TRUE(chooseMenuItem(*preferences, indexOf(e.preferencesMenuItems(), "Enable Dark Mode"),
+    ASSERT_TRUE(choose(*preferences, indexOf(e.preferencesMenuItems(), "Enable Dark Mode"),
                        [&] { return e.colourScheme() == 1; }));
     std::array<int, 4> dark{};
     EXPECT_TRUE(dispatchUntil([&] {
@@ -292,7 +274,7 @@ TEST_F(MenusWindow, TheDiagnosticsItemShowsLoadsAndCopiesTheReport)
     EXPECT_TRUE(dispatchUntil([&] { return processor->cpuUsage->mean.load() >= 0 && processor->gpuUsage->mean.load() >= 0; }));
 
     uint32_t copiedAt = 0;
-    ASSERT_TRUE(chooseMenuItem(*diagnostics, 0, [&] {
+    ASSERT_TRUE(choose(*diagnostics, 0, [&] {
         if (!juce::SystemClipboard::getTextFromClipboard().startsWith("# Ondalis Info"))
             return false;
         copiedAt = juce::Time::getMillisecondCounter();
@@ -319,7 +301,7 @@ TEST_F(MenusWindow, CopyAndPasteTheSettingsUrlInOneUndoStep)
     ASSERT_NE(menu, nullptr);
     setReal(Depth, 35.0f);
     setReal(Wave, 65.0f);
-    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(background), "Copy as URL to Clipboard"),
+    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(background), "Copy as URL to Clipboard"),
                        [] { return juce::SystemClipboard::getTextFromClipboard().contains("ondalis"); }));
     ASSERT_TRUE(dispatchUntil([&] { return !e.menuOpen; }));
 
@@ -329,7 +311,7 @@ TEST_F(MenusWindow, CopyAndPasteTheSettingsUrlInOneUndoStep)
     menu = rightClick(background);
     ASSERT_NE(menu, nullptr);
     auto real = [&](unsigned index) { return convertFrom0to1(index, processor->getParameterAt(index).getValue()); };
-    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(background), "Paste From Clipboard"),
+    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(background), "Paste From Clipboard"),
                        [&] { return std::abs(real(Depth) - 35.0f) < 0.01f; }));
     EXPECT_NEAR(real(Wave), 65.0f, 0.01f);
     EXPECT_EQ(processor->undoManager->sets.size(), steps + 1);
@@ -345,7 +327,7 @@ TEST_F(MenusWindow, TheMidiLearnItemShowsTheOverlay)
     ASSERT_NE(learn, nullptr);
     const auto items = e.buildMidiLearnMenu();
     ASSERT_EQ(learn->getNumChildComponents(), int(items.size()));
-    ASSERT_TRUE(chooseMenuItem(*learn, int(items.size()) - 1, [&] { return e.midiLearnOverlay != nullptr; }));
+    ASSERT_TRUE(choose(*learn, int(items.size()) - 1, [&] { return e.midiLearnOverlay != nullptr; }));
     EXPECT_TRUE(processor->midiLearnActive.load());
 }
 
@@ -356,14 +338,14 @@ TEST_F(MenusWindow, ManualItemsOpenTheManualAndTheParametersAnchor)
     juce::Component* menu = rightClick(background);
     ASSERT_NE(menu, nullptr);
     const auto general = itemsAt(background);
-    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(general, "Read Ondalis Manual"), [&] { return browser.opened(); }));
+    ASSERT_TRUE(choose(*menu, indexOf(general, "Read Ondalis Manual"), [&] { return browser.opened(); }));
     EXPECT_EQ(browser.arguments(), juce::StringArray(juce::String(manualUrl)));
     ASSERT_TRUE(dispatchUntil([&] { return !editor->menuOpen; }));
 
     browser.log.deleteFile();
     menu = rightClick(centreOf(TremType));
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(chooseMenuItem(*menu, indexOf(itemsAt(centreOf(TremType)), "Show in Plugin Manual"),
+    ASSERT_TRUE(choose(*menu, indexOf(itemsAt(centreOf(TremType)), "Show in Plugin Manual"),
                        [&] { return browser.opened(); }));
     EXPECT_EQ(browser.arguments(), juce::StringArray(juce::String(manualUrl + "#TremType")));
 }

@@ -2,6 +2,7 @@
 // compared with reviewed references.
 
 #include "GLTestWindow.h"
+#include "MenuWindows.h"
 #include "WindowInput.h"
 #include "PresetUiFixture.h"
 
@@ -313,14 +314,14 @@ TEST_F(PresetWindow, AClickedRowAppliesItsValuesAndMakeDefaultMovesTheGlyph)
     for (int attempt = 0; attempt < 10 && menu == nullptr; ++attempt)
     {
         WindowInput::click(window, centreOf(2), 3);
-        if (dispatchUntil([] { return WindowInput::menuWindows().size() == 1; }, 6000))
-            menu = WindowInput::menuWindows().front();
+        if (dispatchUntil([] { return MenuWindows::showing().size() == 1; }, 6000))
+            menu = MenuWindows::showing().front();
     }
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(controller->currentIndex, chop) << "a right-click applies nothing";
     // The header, then "Make Default".
-    ASSERT_TRUE(WindowInput::chooseMenuItem(*menu, 1, [&] { return controller->defaultIndex == deep; }));
-    ASSERT_TRUE(dispatchUntil([] { return WindowInput::menuWindows().empty(); }));
+    ASSERT_TRUE(MenuWindows::choose(*menu, 1, [&] { return controller->defaultIndex == deep; }));
+    ASSERT_TRUE(dispatchUntil([] { return MenuWindows::showing().empty(); }));
     const auto after = corners();
     EXPECT_GT(differing(after[0], before[0]), 20u) << "the old default's glyph stayed";
     EXPECT_EQ(differing(after[0], before[2]), 0u) << "the old default's corner is not as plain as an ordinary row's";

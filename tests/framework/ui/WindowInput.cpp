@@ -1,7 +1,6 @@
 #include "WindowInput.h"
 
 #include "GLTestWindow.h"
-#include "MessageLoop.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <typeinfo>
 
 namespace
 {
@@ -185,33 +183,6 @@ void WindowInput::drag(juce::Component& window, juce::Point<int> from, juce::Poi
     for (int i = 1; i <= steps; ++i)
         path.push_back(from + (to - from) * i / steps);
     drag(window, path);
-}
-
-std::vector<juce::Component*> WindowInput::menuWindows()
-{
-    std::vector<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent(i);
-            c != nullptr && c->isShowing() && juce::String(typeid(*c).name()).contains("MenuWindow"))
-            windows.push_back(c);
-    return windows;
-}
-
-bool WindowInput::chooseMenuItem(juce::Component& menu, int index, const std::function<bool()>& done)
-{
-    juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(index));
-    for (int attempt = 0; attempt < 10 && item != nullptr; ++attempt)
-    {
-        const auto centre = item->getScreenBounds().getCentre();
-        movePointerTo(centre);
-        // JUCE takes no click in the first 250 ms of a menu window.
-        dispatchMessagesFor(300);
-        clickAt(centre);
-        if (dispatchUntil(done, 6000))
-            return true;
-    }
-    return done();
 }
 
 std::string WindowInput::runShell(const std::string& command, int timeoutMs)

@@ -46,12 +46,6 @@ void wheel(juce::Component& window, juce::Point<int> local, bool down);
 // A left-button drag between two points of the window in `steps` equal moves.
 void drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps = 4);
 
-// The popup menu windows on the desktop that are showing, oldest first.
-std::vector<juce::Component*> menuWindows();
-// Clicks the menu's item (its child component at `index`) until `done`
-// holds; false when it never did.
-bool chooseMenuItem(juce::Component& menu, int index, const std::function<bool()>& done);
-
 // Runs the shell command to its end while JUCE's message loop runs (an
 // xclip asking this process for the clipboard needs JUCE to answer);
 // returns what it wrote to standard output, or nothing after the timeout.

@@ -11,10 +11,13 @@
 #include "RealTimeAudio.h"
 #include "WindowInput.h"
 
+#include "framework/processor/QelMidiMap.h"
 #include "framework/processor/QelUndoManager.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -41,6 +44,32 @@ struct HostWindow : juce::Component
     }
 };
 
+// Puts the editor into the host's window at a screen position and waits
+// until the server shows it and the editor has drawn two frames.
+inline bool showInHostWindow(QelAudioProcessorEditor& e, HostWindow& host, float hostScale = 1.0f,
+                             juce::Point<int> at = {40, 40})
+{
+    host.addAndMakeVisible(e);
+    if (hostScale != 1.0f)
+        e.setScaleFactor(hostScale);
+    host.childBoundsChanged(&e);
+    host.addToDesktop(0);
+    host.setTopLeftPosition(at);
+    host.setVisible(true);
+    host.toFront(true);
+    return waitUntilViewable(host) && dispatchUntil([&] { return e.framesCompleted.load() >= 2; });
+}
+
+// The MIDI map as the state chunk a host saves holds it.
+inline QelMidiMap midiMapInState(juce::AudioProcessor& p)
+{
+    juce::MemoryBlock chunk;
+    p.getStateInformation(chunk);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
+    const auto* state = xml != nullptr ? xml->getChildByName("PluginState") : nullptr;
+    return state != nullptr ? midiMapFromJson(state->getStringAttribute("MidiMap").toStdString()) : QelMidiMap{};
+}
+
 struct HostedEditorFixture : EditorFixture
 {
     void SetUp() override
@@ -64,16 +93,8 @@ struct HostedEditorFixture : EditorFixture
         auto& e = open();
         e.addMouseListener(&seen, true);
         host = std::make_unique<HostWindow>();
-        host->addAndMakeVisible(e);
-        if (hostScale != 1.0f)
-            e.setScaleFactor(hostScale);
-        host->childBoundsChanged(&e);
-        host->addToDesktop(0);
-        host->setTopLeftPosition(40, 40);
-        host->setVisible(true);
-        host->toFront(true);
-        return waitUntilViewable(*host) && dispatchUntil([&] { return audio->blocks.load() > 8; })
-               && dispatchUntil([&] { return e.framesCompleted.load() >= 2; });
+        return showInHostWindow(e, *host, hostScale)
+               && (audio == nullptr || dispatchUntil([&] { return audio->blocks.load() > 8; }));
     }
 
     void close()
