@@ -69,8 +69,26 @@ public:
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
     // The node's painting failed this frame: it is left out of the composite.
     bool failedThisFrame = false;
+    // The last repaint left every pixel transparent: drawing the texture
+    // would change no pixel, so it is not drawn.
+    bool paintedBlank = false;
+    // The child list differs from the one last copied in.
+    bool childListChanged = false;
+    // Where the node last drew into the target it is composited into, in the
+    // pixels every texture is placed in.
+    TWLChecked<juce::Rectangle<float>> compositedArea;
+    // The colour texture the subtree was last composited into: while it
+    // stands, a change recomposites only the area it touches.
+    std::weak_ptr<QelTexture> composedInto;
 
 private:
+    // Where the node draws into its parent's target this frame (empty: nowhere).
+    juce::Rectangle<float> drawnArea() const;
+    // Where the node and its subtree drew or draw, last composite and this one.
+    juce::Rectangle<float> subtreeArea() const;
+    // Grows `area` by what changed in the subtree since its last composite;
+    // false when that has no bound (a child list changed).
+    bool collectChangedArea(juce::Rectangle<float>& area) const;
     void repaintSurface(QelRenderContext* context, QelTexture& tex, QelRenderTarget* target, SkCanvas& canvas,
                         juce::Point<float> devicePos, bool surfaceIsNew);
     void dropGPUResources();

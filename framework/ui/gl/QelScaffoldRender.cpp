@@ -7,7 +7,9 @@
 #include "framework/ui/gl/QelGLObjectCounts.h"
 #include "framework/ui/gl/QelRenderContext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace juce::gl;
@@ -19,7 +21,7 @@ void Scaffold::updateFromNode(const QelRenderNode& node)
     for (size_t i = 0; same && i < children.size(); ++i)
         same = node.children[i].scaffold == children[i].scaffold;
     if (!same)
-        changed = true;
+        changed = childListChanged = true;
     nodeData = node;
     children = node.children;
     for (const auto& child : node.children)
@@ -240,6 +242,10 @@ void Scaffold::repaintSurface(QelRenderContext*, QelTexture& tex, QelRenderTarge
     }
     canvas.restoreToCount(saveCount);
 
+    // Containers paint nothing of their own: a blank texture is never drawn.
+    const size_t bytes = size_t(tex.width) * size_t(tex.height) * 4u;
+    const char* p = pixels.data();
+    paintedBlank = bytes == 0 || (p[0] == 0 && std::memcmp(p, p + 1, bytes - 1) == 0);
     tex.upload(pixels.data(), intPos.x, intPos.y);
     if (target)
         target->moveTo(intPos.x, intPos.y);
@@ -255,12 +261,104 @@ bool Scaffold::subtreeChanged() const
     return false;
 }
 
+namespace
+{
+juce::Rectangle<float> areaOf(const QelTexture& texture)
+{
+    return {texture.x, texture.y, texture.drawWidth, texture.drawHeight};
+}
+
+// The scissor box of a render target while its subtree is composited: the
+// changed area in the target's pixels (one pixel wider all round for
+// textures placed at fractions of a pixel), or none. The previous state comes
+// back at the end, so a target composited inside another one's partial
+// composite is not clipped by it.
+class TargetScissor
+{
+public:
+    TargetScissor(const QelRenderTarget& target, const TWLChecked<juce::Rectangle<float>>& area)
+    {
+        wasEnabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        if (!area.isValid())
+        {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        const auto a = area.get().translated(-target.x, -target.y);
+        const int w = int(target.width), h = int(target.height);
+        const int left = std::clamp(int(std::floor(a.getX())) - 1, 0, w);
+        const int right = std::clamp(int(std::ceil(a.getRight())) + 1, left, w);
+        const int top = std::clamp(int(std::floor(a.getY())) - 1, 0, h);
+        const int bottom = std::clamp(int(std::ceil(a.getBottom())) + 1, top, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(left, h - bottom, right - left, bottom - top); // rows count up from the bottom
+    }
+    ~TargetScissor()
+    {
+        glScissor(box[0], box[1], box[2], box[3]);
+        if (wasEnabled)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+    }
+    TargetScissor(const TargetScissor&) = delete;
+    TargetScissor& operator=(const TargetScissor&) = delete;
+
+private:
+    bool wasEnabled = false;
+    GLint box[4] = {};
+};
+} // namespace
+
+juce::Rectangle<float> Scaffold::drawnArea() const
+{
+    if (failedThisFrame)
+        return {};
+    if (const auto target = renderTarget.lock(); target && target->colourTexture)
+        return areaOf(*target->colourTexture);
+    if (const auto tex = texture.lock(); tex && tex->isValid() && !paintedBlank)
+        return areaOf(*tex);
+    return {};
+}
+
+juce::Rectangle<float> Scaffold::subtreeArea() const
+{
+    auto area = drawnArea();
+    if (compositedArea.isValid())
+        area = area.getUnion(compositedArea.get());
+    for (const auto& child : children)
+        if (child.scaffold)
+            area = area.getUnion(child.scaffold->subtreeArea());
+    return area;
+}
+
+bool Scaffold::collectChangedArea(juce::Rectangle<float>& area) const
+{
+    if (childListChanged)
+        return false;
+    // A node with a target of its own is one picture here, whatever changed
+    // below it; a changed node may have moved its whole subtree.
+    const auto target = renderTarget.lock();
+    if (changed || failedThisFrame || (target && target->colourTexture && subtreeChanged()))
+    {
+        area = area.getUnion(subtreeArea());
+        return true;
+    }
+    if (target && target->colourTexture)
+        return true;
+    for (const auto& child : children)
+        if (child.scaffold && !child.scaffold->collectChangedArea(area))
+            return false;
+    return true;
+}
+
 void Scaffold::compositeTree(QelRenderContext* context)
 {
     if (context == nullptr)
         return;
     const auto drawOwnTexture = [&] {
-        if (failedThisFrame)
+        if (failedThisFrame || paintedBlank)
             return;
         if (const auto tex = texture.lock(); tex && tex->isValid())
             context->quad->draw(*tex);
@@ -275,19 +373,39 @@ void Scaffold::compositeTree(QelRenderContext* context)
     {
         if (subtreeChanged())
         {
+            // Pixels outside what changed are what a full composite would
+            // give again: only the changed area is cleared and drawn, unless
+            // the node itself, its target or a child list changed.
+            TWLChecked<juce::Rectangle<float>> area;
+            juce::Rectangle<float> changedArea;
+            if (!changed && !failedThisFrame && composedInto.lock() == target->colourTexture)
+            {
+                bool bounded = true;
+                for (const auto& child : children)
+                    if (child.scaffold && !child.scaffold->collectChangedArea(changedArea))
+                        bounded = false;
+                if (bounded)
+                    area.set(changedArea);
+            }
             context->pushRenderTarget(target.get());
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            drawOwnTexture();
-            changed = false;
-            compositeChildren();
+            {
+                const TargetScissor scissor(*target, area);
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                drawOwnTexture();
+                changed = childListChanged = false;
+                compositeChildren();
+            }
             context->popRenderTarget();
+            composedInto = target->colourTexture;
         }
         if (!failedThisFrame)
             context->quad->draw(*target->colourTexture);
+        compositedArea.set(drawnArea());
         return;
     }
     drawOwnTexture();
-    changed = false;
+    changed = childListChanged = false;
+    compositedArea.set(drawnArea());
     compositeChildren();
 }

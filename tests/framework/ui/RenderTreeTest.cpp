@@ -259,6 +259,71 @@ TEST_F(RenderTree, ChildListChangeMarksTheParentChanged)
     });
 }
 
+// A target's subtree recomposites only the area its changes touch: after each
+// change the target's picture is the one a tree made afresh gives.
+TEST_F(RenderTree, ChangesUnderARenderTargetLeaveTheFullCompositesPicture)
+{
+    struct State
+    {
+        uint32_t first = 0x80FF0000, second = 0xFF00FF00;
+        juce::Point<int> secondAt{30, 20};
+        float thirdOpacity = 1.0f;
+        bool firstFails = false;
+    };
+    const auto build = [](const State& s) {
+        auto parent = makeNode({0, 0, 200, 100}, 0); // a container: paints nothing
+        parent.scaffold->useRenderTarget = true;
+        parent.children = {makeNode({10, 10, 40, 40}, s.first),
+                           makeNode({s.secondAt.x, s.secondAt.y, 40, 40}, s.second),
+                           makeNode({100, 10, 50, 50}, 0xFF0000FF, s.thirdOpacity)};
+        painterOf(parent.children[0]).data.staged.fail = s.firstFails;
+        painterOf(parent.children[0]).data.publish();
+        return parent;
+    };
+    const auto apply = [](QelRenderNode& parent, const State& s) {
+        auto& first = painterOf(parent.children[0]);
+        first.data.staged.argb = s.first;
+        first.data.staged.fail = s.firstFails;
+        first.data.publish();
+        auto& second = painterOf(parent.children[1]);
+        second.data.staged.argb = s.second;
+        second.data.publish();
+        for (auto* node : {&parent.children[0], &parent.children[1]})
+            node->scaffold->dirty = true;
+        parent.children[1].boundsInParent.setPosition(s.secondAt);
+        parent.children[1].positionInEditor = s.secondAt.toFloat();
+        parent.children[2].opacity = s.thirdOpacity;
+    };
+    const std::vector<std::pair<const char*, std::function<void(State&)>>> steps = {
+        {"repainted", [](State& s) { s.first = 0xFFFFFF00; }},
+        {"moved", [](State& s) { s.secondAt = {60, 30}; }},
+        {"moved back over the first", [](State& s) { s.secondAt = {20, 15}; }},
+        {"through a target of its own", [](State& s) { s.thirdOpacity = 0.5f; }},
+        {"out of it again", [](State& s) { s.thirdOpacity = 1.0f; }},
+        {"painted blank", [](State& s) { s.second = 0; }},
+        {"failing", [](State& s) { s.firstFails = true; }},
+        {"back", [](State& s) { s.firstFails = false; }},
+    };
+    onGL([&](QelRenderContext& context) {
+        State state;
+        auto tree = build(state);
+        frame(context, {tree});
+        for (const auto& [name, change] : steps)
+        {
+            change(state);
+            apply(tree, state);
+            std::vector<uint32_t> pixels, expected;
+            frame(context, {tree}, &pixels);
+            frame(context, {build(state)}, &expected);
+            ASSERT_EQ(pixels.size(), expected.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < pixels.size(); ++i)
+                wrong += pixels[i] != expected[i];
+            EXPECT_EQ(wrong, 0u) << name;
+        }
+    });
+}
+
 TEST_F(RenderTree, ZeroWidthReleasesTextureAndTargetAtTheFramesEnd)
 {
     auto node = makeNode({0, 0, 40, 20}, 0xFF00FF00, 0.5f);
