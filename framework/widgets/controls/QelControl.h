@@ -196,6 +196,11 @@ public:
     void setRealValue(bool markDirty, float real);
     // displayValue in real units on the fine grid.
     float getRealValue() const;
+    // The parameter's own value in real units (displayValue without one):
+    // where a step, a flip or a negation starts. The display follows the
+    // parameter only on the editor's next tick, so a key that comes sooner
+    // after a drag, a click or another key would step from an old value.
+    float heldRealValue() const;
     void setTypedText(const juce::String& text);
     const juce::String& getTypedText() const { return typedText; }
     // The colour of this control from the look-and-feel.

@@ -118,7 +118,7 @@ int QelToggle::buttonAt(juce::Point<float> point) const
 
 void QelToggle::advanceValue()
 {
-    const float r = getRealValue();
+    const float r = heldRealValue();
     const StepRatio step = stepRatio(index, standard, r);
     float next = r + float(step.numerator) / float(step.denominator);
     if (next > descriptor.maxValue)
