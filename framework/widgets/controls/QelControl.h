@@ -201,6 +201,8 @@ public:
     // parameter only on the editor's next tick, so a key that comes sooner
     // after a drag, a click or another key would step from an old value.
     float heldRealValue() const;
+    // The same, normalised.
+    float currentNormalised() const;
     void setTypedText(const juce::String& text);
     const juce::String& getTypedText() const { return typedText; }
     // The colour of this control from the look-and-feel.
@@ -309,7 +311,6 @@ private:
     juce::String typedText;
     const ParamDescriptor* const tableDescriptor;
 
-    float currentNormalised() const;
     bool writeNormalisedWithNotification(float normalised);
 };
 
