@@ -314,6 +314,11 @@ float QelControl::getRealValue() const
     return convertFrom0to1(index, displayValue.load());
 }
 
+float QelControl::heldRealValue() const
+{
+    return convertFrom0to1(index, currentNormalised());
+}
+
 float QelControl::currentNormalised() const
 {
     return parameter != nullptr ? parameter->getValue() : displayValue.load();
@@ -522,7 +527,7 @@ void QelControl::stepUp(const KeyRecord& record)
 {
     cancelTypedEntry();
     const GranularityMode mode = granularityFor(record.key.getModifiers());
-    const float c = getRealValue();
+    const float c = heldRealValue();
     float f = nextValueUp(mode, c);
     if (descriptor.automationKind == 1 && parameter != nullptr)
     {
@@ -543,7 +548,7 @@ void QelControl::stepDown(const KeyRecord& record)
 {
     cancelTypedEntry();
     const GranularityMode mode = granularityFor(record.key.getModifiers());
-    const float c = getRealValue();
+    const float c = heldRealValue();
     float f = nextValueDown(mode, c);
     if (descriptor.automationKind == 1 && parameter != nullptr)
     {
@@ -636,7 +641,7 @@ bool QelControl::handleAltClick(int modifiers)
             std::unique_ptr<QelAudioParameter::ScopedGesture> guard;
             if (gesture)
                 guard = std::make_unique<QelAudioParameter::ScopedGesture>(*parameter, QelAudioParameter::sourceMouse);
-            setRealValue(false, -getRealValue());
+            setRealValue(false, -heldRealValue());
             return true;
         }
         if (keys != alt)

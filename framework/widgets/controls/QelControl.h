@@ -196,6 +196,13 @@ public:
     void setRealValue(bool markDirty, float real);
     // displayValue in real units on the fine grid.
     float getRealValue() const;
+    // The parameter's own value in real units (displayValue without one):
+    // where a step, a flip or a negation starts. The display follows the
+    // parameter only on the editor's next tick, so a key that comes sooner
+    // after a drag, a click or another key would step from an old value.
+    float heldRealValue() const;
+    // The same, normalised.
+    float currentNormalised() const;
     void setTypedText(const juce::String& text);
     const juce::String& getTypedText() const { return typedText; }
     // The colour of this control from the look-and-feel.
@@ -304,7 +311,6 @@ private:
     juce::String typedText;
     const ParamDescriptor* const tableDescriptor;
 
-    float currentNormalised() const;
     bool writeNormalisedWithNotification(float normalised);
 };
 

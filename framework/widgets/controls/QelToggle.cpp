@@ -100,7 +100,11 @@ QelToggle::ControlPainter& QelToggle::togglePainter() const
 
 int QelToggle::currentButton() const
 {
-    const float r = getRealValue();
+    return buttonOf(getRealValue());
+}
+
+int QelToggle::buttonOf(float r) const
+{
     if (!std::isfinite(r))
         return -1;
     const float i = std::trunc(r);
@@ -118,7 +122,7 @@ int QelToggle::buttonAt(juce::Point<float> point) const
 
 void QelToggle::advanceValue()
 {
-    const float r = getRealValue();
+    const float r = heldRealValue();
     const StepRatio step = stepRatio(index, standard, r);
     float next = r + float(step.numerator) / float(step.denominator);
     if (next > descriptor.maxValue)
@@ -151,9 +155,14 @@ void QelToggle::mouseDown(const juce::MouseEvent& event)
     qelGuarded([&] {
         if (handleMouseDown(event))
             return;
+        // The parameter's value, not the display that follows it on the
+        // editor's next tick: the release flips only when the press changed
+        // nothing, and a value just set (an Alt-click reset, a key) is what
+        // the press must be compared with.
+        dragStartValue.set(currentNormalised());
         if (handleAltClick(event.mods.getRawFlags()))
             return;
-        const int i = currentButton();
+        const int i = buttonOf(heldRealValue());
         if (i >= 0 && inside(geometry->buttons[size_t(i)], event.position))
             return; // the release may flip it
         if (descriptor.controlStyle == 7)
@@ -178,7 +187,7 @@ void QelToggle::mouseUp(const juce::MouseEvent& event)
             return;
         // A click that gave the control its keyboard focus only focuses it.
         const bool flips = descriptor.numSteps == 2.0f && !event.mouseWasDraggedSinceMouseDown()
-                           && dragStartValue.isValid() && dragStartValue.get() == displayValue.load()
+                           && dragStartValue.isValid() && dragStartValue.get() == currentNormalised()
                            && mouseDownTime - double(focusClickTime) > 50.0;
         if (flips && buttonAt(event.mouseDownPosition) >= 0)
             advanceValue();

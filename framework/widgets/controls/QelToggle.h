@@ -74,6 +74,8 @@ public:
 private:
     // The button of the current value, -1 when the value has none.
     int currentButton() const;
+    // The button of a real value; -1 for a value without one.
+    int buttonOf(float real) const;
 };
 
 class QelToggle::ControlPainter : public QelControl::Painter

@@ -201,6 +201,20 @@ TEST_F(ControlFixture, SteppingTable)
     }
 }
 
+TEST_F(ControlFixture, ArrowsStepFromTheParameterBeforeTheDisplayCatchesUp)
+{
+    setReal(Depth, 50);
+    TestControl control(processor, Depth);
+    control.syncFromParameter();
+    // A drag moved the parameter; the editor's tick has not shown it yet.
+    setReal(Depth, 90);
+    control.press(juce::KeyPress::downKey);
+    EXPECT_EQ(real(Depth), 89.0f);
+    // A second key within the same tick steps on from there.
+    control.press(juce::KeyPress::downKey);
+    EXPECT_EQ(real(Depth), 88.0f);
+}
+
 TEST_F(ControlFixture, GranularityPreferenceSwapsStandardAndCoarse)
 {
     setReal(Tempo, 120);

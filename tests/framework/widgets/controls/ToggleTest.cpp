@@ -128,6 +128,25 @@ TEST_F(ToggleFixture, RateModeClickSelectsTheOtherButtonAtOnceAndFlipsTheSelecte
     expectGesturesBalanced(host);
 }
 
+TEST_F(ToggleFixture, ARateModeClickComparesWithTheParameterBeforeTheDisplayFollows)
+{
+    // Hz shown, then BPM set by a key the editor's tick has not shown yet.
+    setReal(RateMode, 1);
+    TestToggle toggle(processor, RateMode);
+    toggle.sync();
+    setReal(RateMode, 0);
+    const auto bpm = toggle.local(50, 50);
+    const auto altClick = toggle.leftButton.withFlags(juce::ModifierKeys::altModifier);
+    toggle.mouseDown(mouseEventAt(toggle, bpm, altClick, 1000));
+    toggle.mouseUp(mouseEventAt(toggle, bpm, altClick, 1100));
+    EXPECT_EQ(real(RateMode), 1.0f) << "the Alt-click reset stays, the release flips nothing";
+
+    setReal(RateMode, 0);
+    toggle.down(bpm, 2000);
+    toggle.up(bpm, 2100);
+    EXPECT_EQ(real(RateMode), 1.0f) << "a click on the selected button flips it";
+}
+
 TEST_F(ToggleFixture, RateModeButtonsAreHitWithTheirLeftAndTopEdgesOnly)
 {
     TestToggle toggle(processor, RateMode);
