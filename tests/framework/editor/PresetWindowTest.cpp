@@ -310,13 +310,7 @@ TEST_F(PresetWindow, AClickedRowAppliesItsValuesAndMakeDefaultMovesTheGlyph)
     };
     const auto before = corners();
 
-    juce::Component* menu = nullptr;
-    for (int attempt = 0; attempt < 10 && menu == nullptr; ++attempt)
-    {
-        WindowInput::click(window, centreOf(2), 3);
-        if (dispatchUntil([] { return MenuWindows::showing().size() == 1; }, 6000))
-            menu = MenuWindows::showing().front();
-    }
+    juce::Component* menu = MenuWindows::openAt(window.localPointToGlobal(centreOf(2)), 3);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(controller->currentIndex, chop) << "a right-click applies nothing";
     // The header, then "Make Default".
