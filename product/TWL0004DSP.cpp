@@ -138,8 +138,7 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
       tremTypeFade(config),
       tubeDrive(config),
       tubeBuffer(3, config.blockSize),
-      tubeLowShelf(config, 1, false),
-      tubeHighShelf(config, 1, false),
+      tubeShelves(config, 2, false),
       dcBlocker(config, 1, false),
       tubeTable(tubeCurveSize, false),
       tubeTableRead(tubeTable.data())
@@ -165,8 +164,11 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
     tremTypeFade.snapTo(0.0f);
 
     setSteps(tubeDrive, 1.0, lfoMaxStepHz, fs);
-    designForEveryChannel(tubeLowShelf, LowShelf, fs, 175.0, -12.0, 0.5, 2.0);
-    designForEveryChannel(tubeHighShelf, HighShelf, fs, 4000.0, -15.0, 0.5, 2.0);
+    TWLBiquad<double>& shelves = *tubeShelves.channels[0];
+    shelves.clearSections();
+    shelves.addSections(LowShelf, false, fs, 175.0, -12.0, 0.5, 2.0);
+    shelves.addSections(HighShelf, false, fs, 4000.0, -15.0, 0.5, 2.0);
+    tubeShelves.copySectionsToAllChannels();
     designForEveryChannel(dcBlocker, LinkwitzRileyHighPass, fs, 10.0, 0.0, 0.5, 2.0);
 
     // The table is the static curve moved so that T(0) is exactly 0.

@@ -95,8 +95,9 @@ public:
 
     TWLEasingFloat<double> tubeDrive;
     TWLAudioBuffer<double> tubeBuffer; // A, B, C
-    TWLBiquadM<double> tubeLowShelf;
-    TWLBiquadM<double> tubeHighShelf;
+    // The mid emphasis: a low shelf then a high shelf, one two-section
+    // cascade per channel.
+    TWLBiquadM<double> tubeShelves;
     TWLBiquadM<double> dcBlocker;
     TWLArray<double> tubeTable;
     const double* tubeTableRead;

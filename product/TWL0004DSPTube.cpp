@@ -145,7 +145,7 @@ void TWL0004DSP::runTubeColour(unsigned n)
         else if (drive != 1.0)
             vTWL_simd->vsMul(a, drive, a, n);
         std::memcpy(b, a, sizeof(double) * n);
-        tubeLowShelf.channels[c]->processChained(*tubeHighShelf.channels[c], a, n);
+        tubeShelves.channels[c]->process(a, n);
         vTWL_simd->vSubsMul(b, a, sideBandScale, b, n);
         vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
         vTWL_simd->vTabi(b, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, b, n);
@@ -184,18 +184,9 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
         vTWL_simd->vMul(drives, out, n);
     };
 
-    vTWL_biquad::Biquad<double>* lowShelves[2];
-    vTWL_biquad::Biquad<double>* highShelves[2];
     for (unsigned c = 0; c < 2; ++c)
-    {
         drivenSignal(c, driven[c]);
-        // Neither bank crossfades: this only installs a pending design.
-        tubeLowShelf.channels[c]->preparePlainPass();
-        tubeHighShelf.channels[c]->preparePlainPass();
-        lowShelves[c] = &tubeLowShelf.channels[c]->active;
-        highShelves[c] = &tubeHighShelf.channels[c]->active;
-    }
-    vTWL_biquad::processChainedChannels(lowShelves, highShelves, driven, 2, n);
+    tubeShelves.process(tubeBuffer, n); // its two channels: A and B
 
     for (unsigned c = 0; c < 2; ++c)
     {
