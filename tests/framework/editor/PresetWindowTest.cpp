@@ -46,6 +46,21 @@ public:
     }
 };
 
+// The browser over its panel, filling a window.
+struct BrowserWindow
+{
+    explicit BrowserWindow(std::shared_ptr<QelPresetController> controller) : view(std::move(controller))
+    {
+        window.addAndMakeVisible(panel);
+        panel.setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(view);
+        view.setBounds(window.getLocalBounds());
+    }
+    GLTestWindow window{472, 200};
+    Panel panel;
+    QelPresetView view;
+};
+
 struct PresetWindow : PresetUiFixture
 {
     void SetUp() override
@@ -120,19 +135,15 @@ TEST_F(PresetWindow, BrowserMatchesItsReferencesInLightAndDark)
     loadBrowserFiles();
     ASSERT_TRUE(controller->applyPreset(1, 1, true));
 
-    GLTestWindow window(472, 200);
-    Panel panel;
-    window.addAndMakeVisible(panel);
-    panel.setBounds(window.getLocalBounds());
-    QelPresetView view(controller);
-    window.addAndMakeVisible(view);
-    view.setBounds(window.getLocalBounds());
+    BrowserWindow browser(controller);
+    auto& window = browser.window;
+    auto& view = browser.view;
     ASSERT_TRUE(window.waitUntilRendering());
     for (const int scheme : {0, 1})
     {
         SCOPED_TRACE(scheme);
         QelLookAndFeelWrapper::getShared()->lookAndFeel.setColourScheme(scheme);
-        panel.scaffold->dirty = true;
+        browser.panel.scaffold->dirty = true;
         view.lookAndFeelChanged();
         view.updateAnimation(true);
         window.publishTree();
@@ -258,13 +269,9 @@ TEST_F(PresetWindow, AClickedRowAppliesItsValuesAndMakeDefaultMovesTheGlyph)
     ASSERT_EQ(controller->defaultIndex, slow);
     ASSERT_EQ(controller->currentIndex, slow);
 
-    GLTestWindow window(472, 200);
-    Panel panel;
-    window.addAndMakeVisible(panel);
-    panel.setBounds(window.getLocalBounds());
-    QelPresetView view(controller);
-    window.addAndMakeVisible(view);
-    view.setBounds(window.getLocalBounds());
+    BrowserWindow browser(controller);
+    auto& window = browser.window;
+    auto& view = browser.view;
     ASSERT_TRUE(window.waitUntilRendering());
     window.toFront(true);
     // The list builds its rows again when the preset files change.
