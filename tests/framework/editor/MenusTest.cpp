@@ -11,6 +11,7 @@
 #include "product/TWLParamDescriptors.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -152,16 +153,19 @@ TEST_F(Menus, TheLockItemIsMissingWhereNoLockApplies)
     setReal(TempoSync, 1.0f);
     auto& e = open();
     ASSERT_TRUE(e.controlFor(Tempo)->hostDriven.load());
-    auto lockItemOn = [&](unsigned index) {
+    // A copy of the item: the menu's list ends with the call.
+    auto lockItemOn = [&](unsigned index) -> std::optional<QelMenuItem> {
         QelControl* control = e.controlFor(index);
         const auto centre = e.contentComponent->getLocalArea(control, control->getLocalBounds()).getCentre();
         const auto items = menuAt(centre);
         EXPECT_EQ(items.at(0).text, paramDescriptors.at(index).name) << index;
-        return findId(items, 300);
+        if (const QelMenuItem* item = findId(items, 300))
+            return *item;
+        return std::nullopt;
     };
-    EXPECT_EQ(lockItemOn(MasterOnOff), nullptr);
-    EXPECT_EQ(lockItemOn(Tempo), nullptr);
-    ASSERT_NE(lockItemOn(Depth), nullptr);
+    EXPECT_FALSE(lockItemOn(MasterOnOff).has_value());
+    EXPECT_FALSE(lockItemOn(Tempo).has_value());
+    ASSERT_TRUE(lockItemOn(Depth).has_value());
     EXPECT_FALSE(lockItemOn(Depth)->ticked);
 
     // The lock item toggles the stored flag; a host-driven Tempo stays unlocked.
