@@ -298,14 +298,18 @@ TEST_F(Menus, TheDarkModeSwitchTurnsAutoOn)
         prefs.darkMode.set(QelUserPrefs::DarkModeValue::automatic);
     }
     auto& e = open();
-    const QelMenuItem* item = findText(e.preferencesMenuItems(), "Enable Dark Mode");
+    // The items live as long as the list they were found in.
+    auto items = e.preferencesMenuItems();
+    const QelMenuItem* item = findText(items, "Enable Dark Mode");
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->ticked);
     Editor::pluginMenuResult(item->id, &e, {});
     EXPECT_EQ(e.prefs.darkMode.value, QelUserPrefs::DarkModeValue::on);
     EXPECT_EQ(QelUserPrefs().darkMode.value, QelUserPrefs::DarkModeValue::on) << "stored for the next window";
     EXPECT_EQ(e.colourScheme(), 1);
-    item = findText(e.preferencesMenuItems(), "Enable Dark Mode");
+    items = e.preferencesMenuItems();
+    item = findText(items, "Enable Dark Mode");
+    ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->ticked);
     EXPECT_EQ(item->id, 325);
     Editor::pluginMenuResult(325, &e, {});
