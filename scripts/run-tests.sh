@@ -65,7 +65,8 @@ asan_targets=(twl_dsp_thread_tests twl_vector_tests twl_dsp_tests twl_host_tests
 # The processor's own tests link JUCE, which a sanitized build compiles again
 # (about 16 CPU minutes): only on request, e.g. TWL_SANITIZE_JUCE=1.
 if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
-  asan_targets+=(twl_processor_tests twl_ui_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_window_tests)
+  asan_targets+=(twl_processor_tests twl_ui_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_window_tests
+    twl_e2e_tests)
 fi
 sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
 

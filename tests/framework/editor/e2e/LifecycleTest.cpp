@@ -151,6 +151,18 @@ std::vector<Moment> moments()
          }},
     };
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
 } // namespace
 
 TEST_F(Lifecycle, ClosesAtAnyMomentLeaveTheHostsGesturesEndedAndTheAudioRunning)
@@ -184,7 +196,12 @@ TEST_F(Lifecycle, ClosesAtAnyMomentLeaveTheHostsGesturesEndedAndTheAudioRunning)
         const long growth = residentBytes() - residentAfter10;
         std::cout << "resident memory after close 100 minus after close 10: " << growth / 1024 << " KiB\n";
         RecordProperty("ResidentGrowthKiB", std::to_string(growth / 1024));
-        EXPECT_LE(growth, 2L * 1024 * 1024);
+        // AddressSanitizer holds freed blocks in quarantine, so resident memory
+        // grows there whatever the code does; its leak check speaks instead.
+        if (!underAddressSanitizer)
+        {
+            EXPECT_LE(growth, 2L * 1024 * 1024);
+        }
     }
 }
 
