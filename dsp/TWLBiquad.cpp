@@ -74,7 +74,7 @@ void TWLBiquad<T>::addSections(unsigned type, bool invert, double rate, double f
 }
 
 template <typename T>
-bool TWLBiquad<T>::preparePlainPass()
+bool TWLBiquad<T>::prepareAfterChange()
 {
     if (!crossfadeChanges)
     {

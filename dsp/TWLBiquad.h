@@ -38,7 +38,14 @@ public:
     // Does everything process would do except the filtering itself and
     // returns true when what is left is active.process(samples, n): no
     // crossfade runs or starts. Returns false, changing nothing, otherwise.
-    bool preparePlainPass();
+    // A block at rest with nothing pending is decided inline: side by side
+    // banks ask every channel every block.
+    bool preparePlainPass()
+    {
+        if (!changed && (!crossfadeChanges || crossfadeAtRest()))
+            return true;
+        return prepareAfterChange();
+    }
     // Clears the filter state; the pending sections stay.
     void reset() override;
 
@@ -55,6 +62,15 @@ public:
     // Fade position: 0 the old cascade, 1 the new one.
     std::unique_ptr<TWLEasingFloat<T>> crossfade;
     bool changed = true;
+
+private:
+    // The fade neither runs nor has a snap to consume: its process(1) would
+    // change nothing.
+    bool crossfadeAtRest() const
+    {
+        return !crossfade->ramping && !crossfade->snapNext && crossfade->linkedTransforms.empty();
+    }
+    bool prepareAfterChange();
 };
 
 // One TWLBiquad per channel. Designs go to channel 0 and are copied to the

@@ -236,26 +236,52 @@ void TWL0004DSP::process(const TWLAudioBuffer<float>& in, TWLAudioBuffer<float>&
     if (reseedRequested)
         reseedNoise();
 
-    work.copyFrom(in, numSamples);
-
     if (changed(InputTrim))
         inputTrimGain.setTarget(std::exp(valueOf(InputTrim) * decibelsToExponent), 0.25f);
     if (changed(OutputTrim))
         outputTrimGain.setTarget(std::exp(valueOf(OutputTrim) * decibelsToExponent), 0.25f);
     inputTrimGain.process(numSamples);
-    applyGain(inputTrimGain, numSamples);
-    pushInputMeter(numSamples);
-
     updateNoiseLevel(numSamples);
     makeNoiseBlocks(numSamples);
-    injectNoiseIntoEveryChannel(numSamples);
+    takeInput(in, numSamples);
 
     runTremolo(numSamples);
     runTubeColour(numSamples);
-    injectNoisePerChannel(numSamples);
 
     outputTrimGain.process(numSamples);
-    applyGain(outputTrimGain, numSamples);
+    giveOutput(out, numSamples);
+}
 
+// A trim of exactly 1 changes nothing: the input goes into the work buffer
+// with the block's noise added in one pass per channel, the values of the copy
+// and the addition apart.
+void TWL0004DSP::takeInput(const TWLAudioBuffer<float>& in, unsigned numSamples)
+{
+    if (isIdentity(inputTrimGain) && in.numChannels == numWorkChannels)
+    {
+        if (meterMessaging)
+            meterMessaging->push(inputMeterKey, in.channels.data(), numWorkChannels, numSamples);
+        for (uint32_t c = 0; c < numWorkChannels; ++c)
+            vTWL_simd->vAdd(noiseBlocks.channels[0], in.channels[c], work.channels[c], numSamples);
+        return;
+    }
+    work.copyFrom(in, numSamples);
+    applyGain(inputTrimGain, numSamples);
+    pushInputMeter(numSamples);
+    injectNoiseIntoEveryChannel(numSamples);
+}
+
+// The per-channel noise, the output trim and the copy out; with a trim of
+// exactly 1, the noise is added on the way out.
+void TWL0004DSP::giveOutput(TWLAudioBuffer<float>& out, unsigned numSamples)
+{
+    if (isIdentity(outputTrimGain) && out.numChannels == numWorkChannels)
+    {
+        for (uint32_t c = 0; c < numWorkChannels; ++c)
+            vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], out.channels[c], numSamples);
+        return;
+    }
+    injectNoisePerChannel(numSamples);
+    applyGain(outputTrimGain, numSamples);
     out.copyFrom(work, numSamples);
 }

@@ -118,7 +118,14 @@ private:
     // Multiplies every work channel by an easing's per-sample values while it
     // ramps, by its steady value when that is not exactly 1.
     void applyGain(TWLEasingFloat<float>& gain, unsigned numSamples);
+    // A gain applyGain would leave every sample alone with.
+    static bool isIdentity(const TWLEasingFloat<float>& gain) { return !gain.isRamping() && gain.value == 1.0f; }
     void pushInputMeter(unsigned numSamples);
+    // The input through the input trim, metered, with the block's noise for
+    // every channel into the work buffer.
+    void takeInput(const TWLAudioBuffer<float>& in, unsigned numSamples);
+    // The work buffer with each channel's noise through the output trim into out.
+    void giveOutput(TWLAudioBuffer<float>& out, unsigned numSamples);
 
     // Tube noise.
     void updateNoiseLevel(unsigned numSamples);

@@ -405,6 +405,12 @@ void TWL0004DSP::route(unsigned n)
     case SideOnly:
         break;
     default:
+        if (steadyVolumeCompGain > 0.0f && steadyVolumeCompGain != 1.0f)
+        {
+            // The gains and the steady compensation in one call.
+            TWLModulate(work.channels.data(), lfoOut.channels.data(), steadyVolumeCompGain, numChannels, n);
+            return;
+        }
         for (uint32_t c = 0; c < numChannels; ++c)
         {
             float* x = work.channels[c];

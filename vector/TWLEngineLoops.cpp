@@ -80,6 +80,11 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
     TWL_RUN_ON_SELECTED_VARIANT(vGainAroundOne, gains, depth, sets, n)
 }
 
+void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vModulate, io, gains, scale, channels, n)
+}
+
 void TWLWrapTwoCycles(double* x, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vWrapTwoCycles, x, n)

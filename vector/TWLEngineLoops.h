@@ -52,6 +52,11 @@ void TWLRaisedCosine(const float* const* phases, float scale, float* const* out,
 // pass on every variant, in one pass. Allocates, locks and checks nothing.
 void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);
 
+// io[c][i] = (gains[c][i] x io[c][i]) x scale in place for channels c, both
+// products rounded apart: the values of vMul and vsMul pass by pass on every
+// variant, in one call. Allocates, locks and checks nothing.
+void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n);
+
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the
 // difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass

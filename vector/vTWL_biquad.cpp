@@ -241,51 +241,6 @@ void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int
     }
 }
 
-template <typename T>
-void processChainedChannels(Biquad<T>* const* firsts, Biquad<T>* const* seconds, T* const* buffers,
-                            unsigned int count, unsigned int n)
-{
-    constexpr unsigned int maxGroup = 4;
-    bool sideBySide = count > 1 && count <= maxGroup;
-    for (unsigned int c = 0; c < count && sideBySide; ++c)
-        sideBySide = firsts[c]->activeStages == 1 && seconds[c]->activeStages == 1;
-    if (sideBySide)
-    {
-        // Each channel's two stages as one two-stage cascade.
-        T coefficients[maxGroup][2 * kValuesPerStage];
-        T delays[maxGroup][4];
-        const T* coefficientPointers[maxGroup];
-        T* delayPointers[maxGroup];
-        for (unsigned int c = 0; c < count; ++c)
-        {
-            std::copy(firsts[c]->coefficients.data(), firsts[c]->coefficients.data() + kValuesPerStage,
-                      coefficients[c]);
-            std::copy(seconds[c]->coefficients.data(), seconds[c]->coefficients.data() + kValuesPerStage,
-                      coefficients[c] + kValuesPerStage);
-            std::copy(firsts[c]->delays.data(), firsts[c]->delays.data() + 2, delays[c]);
-            std::copy(seconds[c]->delays.data(), seconds[c]->delays.data() + 2, delays[c] + 2);
-            coefficientPointers[c] = coefficients[c];
-            delayPointers[c] = delays[c];
-        }
-        if (runChannelsOnSelectedVariant(buffers, count, n, coefficientPointers, delayPointers, 2u))
-        {
-            for (unsigned int c = 0; c < count; ++c)
-            {
-                std::copy(delays[c], delays[c] + 2, firsts[c]->delays.data());
-                std::copy(delays[c] + 2, delays[c] + 4, seconds[c]->delays.data());
-            }
-            return;
-        }
-    }
-    for (unsigned int c = 0; c < count; ++c)
-        processChained(*firsts[c], *seconds[c], buffers[c], n);
-}
-
-template void processChainedChannels(Biquad<float>* const*, Biquad<float>* const*, float* const*, unsigned int,
-                                     unsigned int);
-template void processChainedChannels(Biquad<double>* const*, Biquad<double>* const*, double* const*, unsigned int,
-                                     unsigned int);
-
 template void processChannels(Biquad<float>* const*, float* const*, unsigned int, unsigned int);
 template void processChannels(Biquad<double>* const*, double* const*, unsigned int, unsigned int);
 

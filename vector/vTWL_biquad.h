@@ -58,9 +58,6 @@ protected:
     friend void processChained(Biquad<U>& first, Biquad<U>& second, U* buffer, unsigned int n);
     template <typename U>
     friend void processChannels(Biquad<U>* const* cascades, U* const* buffers, unsigned int count, unsigned int n);
-    template <typename U>
-    friend void processChainedChannels(Biquad<U>* const* firsts, Biquad<U>* const* seconds, U* const* buffers,
-                                       unsigned int count, unsigned int n);
 
     unsigned int maxStages = 0;
     unsigned int activeStages = 0;
@@ -107,13 +104,6 @@ void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int
 // (one or two stages) run side by side so that their recursions overlap.
 template <typename T>
 void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n);
-
-// processChained(*firsts[c], *seconds[c], buffers[c], n) for every c < count,
-// with the same results; one-stage pairs of up to four channels run side by
-// side.
-template <typename T>
-void processChainedChannels(Biquad<T>* const* firsts, Biquad<T>* const* seconds, T* const* buffers,
-                            unsigned int count, unsigned int n);
 
 extern template class Biquad<float>;
 extern template class Biquad<double>;

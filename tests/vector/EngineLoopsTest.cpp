@@ -221,6 +221,48 @@ TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The tremolo's gains and steady scale on a pair of channels in one call
+// against vMul and vsMul, channel by channel, bit for bit: every remainder
+// length, starts off the vector boundary, products that round, the element
+// after n untouched.
+TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (float scale : {1.1892071f, 0.3f, -2.0f})
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(n);
+                    std::vector<float> x[2], gains[2], expected[2];
+                    for (unsigned c = 0; c < 2; ++c)
+                    {
+                        x[c].resize(n + offset + 1);
+                        gains[c].resize(x[c].size());
+                        for (std::size_t i = 0; i < x[c].size(); ++i)
+                        {
+                            x[c][i] = sample(rng);
+                            gains[c][i] = sample(rng);
+                        }
+                        expected[c] = x[c];
+                        float* e = expected[c].data() + offset;
+                        vTWL_simd->vMul(gains[c].data() + offset, e, n);
+                        vTWL_simd->vsMul(e, scale, e, n);
+                    }
+                    float* const io[2] = {x[0].data() + offset, x[1].data() + offset};
+                    const float* const g[2] = {gains[0].data() + offset, gains[1].data() + offset};
+                    TWLModulate(io, g, scale, 2, n);
+                    for (unsigned c = 0; c < 2; ++c)
+                        EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
+                }
+    }
+    vTWL_wrapperReset();
+}
+
 // The tremolo's loops over several sets against the kernel passes they
 // replace, set by set, bit for bit: every remainder length, starts off the
 // vector boundary, in place and apart, the element after n untouched; a table

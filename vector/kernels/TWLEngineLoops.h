@@ -15,6 +15,8 @@
 // and added back in one pass each; TWLWidenScaledLessScaled and TWLAddQuotient
 // call them. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
+// vModulate: the tremolo's gains and a steady scale applied to every channel
+// in one call; TWLModulate calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
@@ -38,6 +40,8 @@
     void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
                        unsigned int n);                                                                            \
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
+    void vModulate(float* const* io, const float* const* gains, float scale, unsigned int channels,               \
+                   unsigned int n);                                                                                \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     }                                                                                                              \

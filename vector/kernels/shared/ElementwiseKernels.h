@@ -425,6 +425,19 @@ inline void vGainAroundOne(T* const* gains, T depth, unsigned int sets, unsigned
         map<L, 1>(gain, gains[j], n, gains[j]);
 }
 
+// The tremolo's gains applied to its channels and scaled, in place: x = (g x
+// x) x s, both products rounded apart, as vMul and vsMul give them pass by
+// pass. The scale is made once for every channel.
+template <class L, typename T = typename L::T>
+inline void vModulate(T* const* io, const T* const* gains, T scale, unsigned int channels, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> s(scale);
+    const auto modulate = [&](auto g, auto x) { return O::mul(O::mul(g, x), s.of(x)); };
+    for (unsigned int c = 0; c < channels; ++c)
+        map<L, 1>(modulate, io[c], n, gains[c], io[c]);
+}
+
 // The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
 // 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
 // difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
