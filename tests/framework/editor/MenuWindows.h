@@ -104,6 +104,38 @@ inline int indexOf(juce::Component& menu, const std::string& text)
     return found != texts.end() ? int(found - texts.begin()) : -1;
 }
 
+// Whether the item with the text shows its tick, as assistive technology
+// reads it; false without such an item.
+inline bool isTicked(juce::Component& menu, const std::string& text)
+{
+    const int index = indexOf(menu, text);
+    juce::Component* item = index >= 0 ? menu.getChildComponent(index) : nullptr;
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getCurrentState().isChecked();
+}
+
+// The texts of the ticked items, top to bottom.
+inline std::vector<std::string> tickedItems(juce::Component& menu)
+{
+    std::vector<std::string> ticked;
+    for (const std::string& text : itemTexts(menu))
+        if (!text.empty() && isTicked(menu, text))
+            ticked.push_back(text);
+    return ticked;
+}
+
+// Points at the submenu items along the path, each in the menu the one
+// before opened; the last menu, or null when one did not open.
+inline juce::Component* openPath(juce::Component* menu, const std::vector<std::string>& path)
+{
+    for (const std::string& title : path)
+    {
+        const int index = menu != nullptr ? indexOf(*menu, title) : -1;
+        menu = index >= 0 ? openSubMenu(*menu, index) : nullptr;
+    }
+    return menu;
+}
+
 inline bool closeAll()
 {
     juce::PopupMenu::dismissAllActiveMenus();
