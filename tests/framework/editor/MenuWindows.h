@@ -33,6 +33,16 @@ inline std::vector<juce::Component*> showing()
     return windows;
 }
 
+// The newest menu window once the server shows it: JUCE shows it first, and
+// on a loaded machine a click sent before the server has mapped it reaches
+// the window below, which dismisses the menu.
+inline juce::Component* newest()
+{
+    juce::Component* menu = showing().back();
+    waitUntilViewable(*menu);
+    return menu;
+}
+
 // Clicks the button (1 left, 3 right) at a screen point until a menu shows
 // (on a loaded machine the first input to a new window is seldom dropped);
 // the new menu window, or null.
@@ -43,7 +53,7 @@ inline juce::Component* openAt(juce::Point<int> screen, unsigned button = 1)
     {
         clickAt(screen, button);
         if (dispatchUntil([&] { return showing().size() > before; }, 6000))
-            return showing().back();
+            return newest();
     }
     return nullptr;
 }
@@ -57,10 +67,10 @@ inline juce::Component* openSubMenu(juce::Component& menu, int index)
     {
         movePointerTo(item->getScreenBounds().getCentre() + juce::Point<int>(0, attempt % 2));
         if (dispatchUntil([&] { return showing().size() > before; }, 3000))
-            return showing().back();
+            return newest();
         clickAt(item->getScreenBounds().getCentre());
         if (dispatchUntil([&] { return showing().size() > before; }, 3000))
-            return showing().back();
+            return newest();
     }
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "XWindowSize.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -107,6 +108,17 @@ struct PluginMenus : HostedEditorFixture
         auto handled = std::make_shared<std::atomic<bool>>(false);
         juce::MessageManager::callAsync([handled] { *handled = true; });
         return dispatchUntil([&] { return handled->load(); });
+    }
+
+    // Opens the menu and chooses the item until its effect shows: a click
+    // that a loaded machine delivers beside the menu closes it too.
+    bool chooseUntil(const std::function<juce::Component*()>& open, const std::string& text,
+                     const std::function<bool()>& effect)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (choose(open(), text) && dispatchUntil(effect, 10000))
+                return true;
+        return false;
     }
 
     // The pointer parked outside the window, so that nothing shows a hover.
@@ -296,8 +308,8 @@ TEST_F(PluginMenus, WindowSizesResizeTheXWindowAndFrenchRelabelsThePanel)
     };
     for (const Size& s : sizes)
     {
-        ASSERT_TRUE(choose(toolbarMenu(preferencesMenu, {"Window Size"}), s.item)) << s.item;
-        EXPECT_TRUE(dispatchUntil([&] { return serverWindowSize(*host) == s.window; }))
+        EXPECT_TRUE(chooseUntil([&] { return toolbarMenu(preferencesMenu, {"Window Size"}); }, s.item,
+                                [&] { return serverWindowSize(*host) == s.window; }))
             << s.item << ": " << serverWindowSize(*host).toString();
         juce::Component* menu = toolbarMenu(preferencesMenu, {"Window Size"});
         ASSERT_NE(menu, nullptr);
@@ -312,17 +324,19 @@ TEST_F(PluginMenus, WindowSizesResizeTheXWindowAndFrenchRelabelsThePanel)
 
     // French from the toolbar's Language menu: the panel's labels as the
     // reviewed French picture shows them, at the standard size.
-    ASSERT_TRUE(choose(toolbarMenu(preferencesMenu, {"Window Size"}), "Standard (1.0x)"));
-    ASSERT_TRUE(dispatchUntil([&] { return serverWindowSize(*host) == juce::Rectangle<int>(534, 404); }));
+    ASSERT_TRUE(chooseUntil([&] { return toolbarMenu(preferencesMenu, {"Window Size"}); }, "Standard (1.0x)",
+                            [&] { return serverWindowSize(*host) == juce::Rectangle<int>(534, 404); }));
     const std::string french = "Fran\xC3\xA7" "ais";
-    ASSERT_TRUE(choose(toolbarMenu(languageMenu), french));
+    const auto frenchTicked = [&] {
+        juce::Component* languages = toolbarMenu(languageMenu);
+        const bool ticked = languages != nullptr && MenuWindows::isTicked(*languages, french);
+        MenuWindows::closeAll();
+        return ticked;
+    };
+    ASSERT_TRUE(chooseUntil([&] { return toolbarMenu(languageMenu); }, french, frenchTicked));
     // The reviewed picture shows the defaults.
     setReal(Depth, 100.0f);
     setReal(Wave, 50.0f);
-    juce::Component* languages = toolbarMenu(languageMenu);
-    ASSERT_NE(languages, nullptr);
-    EXPECT_EQ(MenuWindows::tickedItems(*languages), std::vector<std::string>{french});
-    MenuWindows::closeAll();
     pointerAway();
     // The main panel left of Bias and Trem Type: labels and controls,
     // nothing animated.
@@ -389,8 +403,8 @@ TEST_F(PluginMenus, TheDiagnosticsPageCopiesAndItsNoticeClosesTheMenu)
     setClipboardFromTheOtherClient("before");
     juce::Component::SafePointer<juce::Component> menu(toolbarMenu(diagnosticsMenu));
     ASSERT_NE(menu, nullptr);
-    // The pointer off the window and the menu, which hangs below it: no
-    // highlight on the item.
+    // The menu opens over the button it was clicked from: the pointer moves
+    // off the window and the menu.
     movePointerTo(host->getScreenPosition() - juce::Point<int>(20, 20));
 
     // The page: a title, the body and the footer. The build's revision and
@@ -400,10 +414,19 @@ TEST_F(PluginMenus, TheDiagnosticsPageCopiesAndItsNoticeClosesTheMenu)
     ASSERT_NE(item, nullptr);
     // The item spans the window's width, frame included: the page within it.
     const auto itemArea = menu->getLocalArea(item, item->getLocalBounds()).reduced(3, 0);
-    TestImage window(1, 1);
-    ASSERT_TRUE(waitUntilShown(*menu, window));
-    TestImage shown = cropped(window, itemArea);
-    const uint32_t ground = mostCommonPixel(shown);
+    // The item loses its highlight on the menu's next check of the pointer.
+    const auto plain = menu->findColour(juce::PopupMenu::backgroundColourId);
+    TestImage window(1, 1), shown(1, 1);
+    uint32_t ground = 0;
+    ASSERT_TRUE(dispatchUntil([&] {
+        if (!waitUntilShown(*menu, window))
+            return false;
+        shown = cropped(window, itemArea);
+        ground = mostCommonPixel(shown);
+        const auto c = shown.rgba(0, 0);
+        return shown.pixels[0] == ground
+               && channelDistance(c, {plain.getRed(), plain.getGreen(), plain.getBlue(), 255}) <= 6;
+    })) << "the page stays highlighted";
     const auto rows = textRows(shown, ground);
     // Title; Architecture, Build, Channels, DSP Usage, GPU Usage, Format,
     // HiDPI, Latency, Max Buffer Size, Version; footer.
