@@ -244,25 +244,30 @@ TEST_F(PluginMenus, EveryPreferenceChosenInTheMenuHoldsInTheNextEditor)
         {"GPU Acceleration", "Reduced", "Reduced (Reopen to Update)"},
     };
     std::map<std::string, bool> switches;
+    const auto pathOf = [](const Preference& p) {
+        return p.submenu.empty() ? std::vector<std::string>{} : std::vector<std::string>{p.submenu};
+    };
+    // What the preference's menu shows: the switch's tick, or the one ticked
+    // choice.
+    const auto expectShown = [&](const Preference& p, const std::string& tickedChoice) {
+        juce::Component* menu = toolbarMenu(preferencesMenu, pathOf(p));
+        ASSERT_NE(menu, nullptr) << p.item;
+        if (p.submenu.empty())
+            EXPECT_EQ(MenuWindows::isTicked(*menu, p.item), switches[p.item]) << p.item;
+        else
+            EXPECT_EQ(MenuWindows::tickedItems(*menu), std::vector<std::string>{tickedChoice}) << p.item;
+        MenuWindows::closeAll();
+    };
     for (const Preference& p : preferences)
     {
-        const std::vector<std::string> path = p.submenu.empty() ? std::vector<std::string>{}
-                                                                 : std::vector<std::string>{p.submenu};
-        juce::Component* menu = toolbarMenu(preferencesMenu, path);
+        juce::Component* menu = toolbarMenu(preferencesMenu, pathOf(p));
         ASSERT_NE(menu, nullptr) << p.item;
         if (p.submenu.empty())
             switches[p.item] = !MenuWindows::isTicked(*menu, p.item);
         else
             ASSERT_FALSE(MenuWindows::isTicked(*menu, p.item)) << p.item;
         ASSERT_TRUE(choose(menu, p.item)) << p.item;
-
-        menu = toolbarMenu(preferencesMenu, path);
-        ASSERT_NE(menu, nullptr) << p.item;
-        if (p.submenu.empty())
-            EXPECT_EQ(MenuWindows::isTicked(*menu, p.item), switches[p.item]) << p.item;
-        else
-            EXPECT_EQ(MenuWindows::tickedItems(*menu), std::vector<std::string>{p.seen}) << p.item;
-        MenuWindows::closeAll();
+        expectShown(p, p.seen);
     }
 
     // A new editor on the same processor, after this process forgot what it
@@ -272,17 +277,7 @@ TEST_F(PluginMenus, EveryPreferenceChosenInTheMenuHoldsInTheNextEditor)
     ASSERT_TRUE(juce::File(prefsFolder().string()).getNumberOfChildFiles(juce::File::findFiles) > 0);
     ASSERT_TRUE(showAndWait());
     for (const Preference& p : preferences)
-    {
-        const std::vector<std::string> path = p.submenu.empty() ? std::vector<std::string>{}
-                                                                 : std::vector<std::string>{p.submenu};
-        juce::Component* menu = toolbarMenu(preferencesMenu, path);
-        ASSERT_NE(menu, nullptr) << p.item;
-        if (p.submenu.empty())
-            EXPECT_EQ(MenuWindows::isTicked(*menu, p.item), switches[p.item]) << p.item;
-        else
-            EXPECT_EQ(MenuWindows::tickedItems(*menu), std::vector<std::string>{p.item}) << p.item;
-        MenuWindows::closeAll();
-    }
+        expectShown(p, p.item);
     // The new window opens dark.
     pointerAway();
     ASSERT_TRUE(switches["Enable Dark Mode"]);
