@@ -10,6 +10,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -43,9 +45,10 @@ void applyValueText(QelAudioProcessor& processor, int32_t index, const juce::Str
     applyValue(processor, index, text.getDoubleValue());
 }
 
-void applyPairs(QelAudioProcessor& processor, const std::map<juce::String, int32_t>& keys,
-                std::array<bool, numParams>& named, const juce::String& query, const char* pairSeparator,
-                const char* keyValueSeparator)
+// The known keys of the query in one notation, in order, with their value
+// texts.
+void collectPairs(const std::map<juce::String, int32_t>& keys, const juce::String& query, const char* pairSeparator,
+                  const char* keyValueSeparator, std::vector<std::pair<int32_t, juce::String>>& named)
 {
     const juce::StringArray pairs = juce::StringArray::fromTokens(query, pairSeparator, "\"");
     for (const juce::String& pair : pairs)
@@ -53,10 +56,8 @@ void applyPairs(QelAudioProcessor& processor, const std::map<juce::String, int32
         const juce::StringArray parts = juce::StringArray::fromTokens(pair, keyValueSeparator, "\"");
         const juce::String key = parts.isEmpty() ? juce::String() : parts[0];
         const auto found = keys.find(key);
-        if (found == keys.end())
-            continue;
-        named[size_t(found->second)] = true;
-        applyValueText(processor, found->second, parts.size() > 1 ? parts[1] : juce::String());
+        if (found != keys.end())
+            named.emplace_back(found->second, parts.size() > 1 ? parts[1] : juce::String());
     }
 }
 } // namespace
@@ -91,18 +92,27 @@ bool pasteSettingsUrl(QelAudioProcessor& processor, const juce::String& text)
     for (int32_t i = 0; i < numParams; ++i)
         for (const char* id : paramDescriptors.at(size_t(i)).shortIds)
             keys.emplace(juce::String(id), i);
-    std::array<bool, numParams> named{};
+    const juce::StringArray parts = juce::StringArray::fromTokens(text, "?", "\"");
+    const juce::String query = parts.size() > 1 ? parts[1] : juce::String();
+    std::vector<std::pair<int32_t, juce::String>> named;
+    collectPairs(keys, query, "&", "=", named);
+    collectPairs(keys, query, "/", ":", named);
+    // The URL of every default is the address alone. Any other text that
+    // names no parameter (a note that mentions the product, a mistyped key)
+    // is no settings URL: applying it would throw every setting away.
+    const bool addressAlone = parts.size() == 1 && parts[0].trim().startsWith(juce::String(productPageUrl) + "/");
+    if (named.empty() && !addressAlone)
+        return false;
 
     processor.parameterManager->beginChangeAction(processor.presetController->getLastPresetRecorded());
-    const juce::StringArray parts = juce::StringArray::fromTokens(text, "?", "\"");
-    if (!parts.isEmpty())
+    std::array<bool, numParams> isNamed{};
+    for (const auto& [index, value] : named)
     {
-        const juce::String query = parts.size() > 1 ? parts[1] : juce::String();
-        applyPairs(processor, keys, named, query, "&", "=");
-        applyPairs(processor, keys, named, query, "/", ":");
+        isNamed[size_t(index)] = true;
+        applyValueText(processor, index, value);
     }
     for (int32_t i = 0; i < numParams; ++i)
-        if (!named[size_t(i)])
+        if (!isNamed[size_t(i)])
             applyValue(processor, i, double(paramDescriptors.at(size_t(i)).defaultValue));
     processor.parameterManager->endChangeAction({});
     return true;

@@ -19,7 +19,8 @@ juce::String encodeSettingsUrl(const std::array<float, numParams>& values);
 juce::String makeSettingsUrl(const QelAudioProcessor& processor);
 
 // Applies a pasted settings URL as one undo step (message thread). The text
-// comes from the clipboard: a text longer than any settings URL is refused
-// (false, nothing changed); otherwise every value lands clamped in its
-// parameter's range.
+// comes from the clipboard: a text longer than any settings URL, or one that
+// names no parameter and is not the product page's address alone (the URL of
+// every default), is refused (false, nothing changed); otherwise every value
+// lands clamped in its parameter's range.
 bool pasteSettingsUrl(QelAudioProcessor& processor, const juce::String& text);

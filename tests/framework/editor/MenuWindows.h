@@ -33,6 +33,16 @@ inline std::vector<juce::Component*> showing()
     return windows;
 }
 
+// The newest menu window once the server shows it: JUCE shows it first, and
+// on a loaded machine a click sent before the server has mapped it reaches
+// the window below, which dismisses the menu.
+inline juce::Component* newest()
+{
+    juce::Component* menu = showing().back();
+    waitUntilViewable(*menu);
+    return menu;
+}
+
 // Clicks the button (1 left, 3 right) at a screen point until a menu shows
 // (on a loaded machine the first input to a new window is seldom dropped);
 // the new menu window, or null.
@@ -43,7 +53,7 @@ inline juce::Component* openAt(juce::Point<int> screen, unsigned button = 1)
     {
         clickAt(screen, button);
         if (dispatchUntil([&] { return showing().size() > before; }, 6000))
-            return showing().back();
+            return newest();
     }
     return nullptr;
 }
@@ -57,10 +67,10 @@ inline juce::Component* openSubMenu(juce::Component& menu, int index)
     {
         movePointerTo(item->getScreenBounds().getCentre() + juce::Point<int>(0, attempt % 2));
         if (dispatchUntil([&] { return showing().size() > before; }, 3000))
-            return showing().back();
+            return newest();
         clickAt(item->getScreenBounds().getCentre());
         if (dispatchUntil([&] { return showing().size() > before; }, 3000))
-            return showing().back();
+            return newest();
     }
     return nullptr;
 }
@@ -102,6 +112,38 @@ inline int indexOf(juce::Component& menu, const std::string& text)
     const auto texts = itemTexts(menu);
     const auto found = std::find(texts.begin(), texts.end(), text);
     return found != texts.end() ? int(found - texts.begin()) : -1;
+}
+
+// Whether the item with the text shows its tick, as assistive technology
+// reads it; false without such an item.
+inline bool isTicked(juce::Component& menu, const std::string& text)
+{
+    const int index = indexOf(menu, text);
+    juce::Component* item = index >= 0 ? menu.getChildComponent(index) : nullptr;
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getCurrentState().isChecked();
+}
+
+// The texts of the ticked items, top to bottom.
+inline std::vector<std::string> tickedItems(juce::Component& menu)
+{
+    std::vector<std::string> ticked;
+    for (const std::string& text : itemTexts(menu))
+        if (!text.empty() && isTicked(menu, text))
+            ticked.push_back(text);
+    return ticked;
+}
+
+// Points at the submenu items along the path, each in the menu the one
+// before opened; the last menu, or null when one did not open.
+inline juce::Component* openPath(juce::Component* menu, const std::vector<std::string>& path)
+{
+    for (const std::string& title : path)
+    {
+        const int index = menu != nullptr ? indexOf(*menu, title) : -1;
+        menu = index >= 0 ? openSubMenu(*menu, index) : nullptr;
+    }
+    return menu;
 }
 
 inline bool closeAll()

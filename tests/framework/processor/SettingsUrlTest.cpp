@@ -60,7 +60,7 @@ TEST_F(SettingsUrlPaste, ParsesBothNotationsAndResetsTheRest)
         {"?tmp=abc", {{Tempo, 30.0f}}},
         {"?TMP=96&x=1&=&&dp", {{Depth, 0.0f}}},
         {"?power=0&rt=3.5", {{MasterOnOff, 0.0f}, {Rate, 3.5f}}},
-        {"", {}},
+        {"", {}}, // the address alone
     };
     for (const Case& c : cases)
     {
@@ -95,6 +95,28 @@ TEST_F(SettingsUrlPaste, PasteIsOneUndoStep)
         EXPECT_EQ(processor->getParameterAt(i).getRealValue(), before[i]) << i;
 }
 
+TEST_F(SettingsUrlPaste, TextThatNamesNoParameterChangesNothing)
+{
+    auto processor = makeProcessor();
+    processor->getParameterAt(Depth).setValue(0.25f);
+    const std::vector<std::string> refused{"ondalis", "", "see " + productPageUrl + " for help", base + "?",
+                                           base + "?depth=20&TT=3&=5", "?x:1/y:2", "??" + base};
+    for (const std::string& text : refused)
+    {
+        EXPECT_FALSE(pasteSettingsUrl(*processor, juce::String(text))) << text;
+        EXPECT_EQ(processor->getParameterAt(Depth).getRealValue(), 25.0f) << text;
+        EXPECT_TRUE(processor->undoManager->sets.empty()) << text;
+    }
+    // The address alone, with or without the blanks a copy may add, is the
+    // URL of every default.
+    for (const std::string& text : std::vector<std::string>{base, " " + base + "\n", productPageUrl + "/3.14.0"})
+    {
+        processor->getParameterAt(Depth).setValue(0.25f);
+        EXPECT_TRUE(pasteSettingsUrl(*processor, juce::String(text))) << text;
+        EXPECT_EQ(processor->getParameterAt(Depth).getRealValue(), 100.0f) << text;
+    }
+}
+
 TEST_F(SettingsUrlPaste, HostileTextChangesNothingButClampedValues)
 {
     auto processor = makeProcessor();
@@ -125,7 +147,7 @@ TEST_F(SettingsUrlPaste, HostileTextChangesNothingButClampedValues)
     }
     for (const juce::String& text : texts)
     {
-        EXPECT_TRUE(pasteSettingsUrl(*processor, text));
+        pasteSettingsUrl(*processor, text);
         for (size_t i = 0; i < size_t(numParams); ++i)
         {
             const float v = processor->getParameterAt(i).getRealValue();
