@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +64,11 @@ juce::Result ensureFolder(const juce::File& folder)
 
 juce::Result writeAtomically(const juce::File& file, const std::string& text)
 {
+    // The rename below would replace a file whatever its own permissions:
+    // one its owner made read-only is refused here instead.
+    struct stat status{};
+    if (::stat(file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & 0222) == 0)
+        return juce::Result::fail(file.getFullPathName() + " is read-only. It was left unchanged.");
     const juce::File folder = file.getParentDirectory();
     const juce::Result made = ensureFolder(folder);
     if (made.failed())

@@ -28,7 +28,8 @@ bool readBytes(const juce::File& file, std::string& text);
 juce::Result ensureFolder(const juce::File& folder);
 
 // Writes into a temporary file beside the target and renames it over the
-// target, so the old file stays whole until the new one is complete.
+// target, so the old file stays whole until the new one is complete. A
+// target without any write permission is refused and left as it is.
 juce::Result writeAtomically(const juce::File& file, const std::string& text);
 
 // An exclusive lock on a companion file next to the preset file, held for

@@ -27,7 +27,8 @@ void QelLayoutComponent::paintSkia(SkCanvas* canvas)
         const char* code = QelLanguage::languageCode(QelLanguage::Language(d.language));
         const auto document = drawing->json->document();
         labelsLayer = QeDrawingLayer::fromJSON(
-            jsonMember(jsonMember(*document, advanced ? "clump-labels-adv" : "clump-labels"), code), variant, d.hidden);
+            languageMember(jsonMember(*document, advanced ? "clump-labels-adv" : "clump-labels"), code), variant,
+            d.hidden);
         ++labelsBuildCount;
     }
     if (!(sameLook && !backgroundLayer.empty()))

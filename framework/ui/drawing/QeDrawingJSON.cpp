@@ -88,6 +88,12 @@ const nlohmann::json& jsonMember(const nlohmann::json& value, std::string_view k
     return found == value.end() ? missing : *found;
 }
 
+const nlohmann::json& languageMember(const nlohmann::json& byLanguage, std::string_view code)
+{
+    const nlohmann::json& texts = jsonMember(byLanguage, code);
+    return texts.is_null() ? jsonMember(byLanguage, "en") : texts;
+}
+
 nlohmann::json decompressJSON(const void* data, size_t size, size_t maxInflatedBytes)
 {
     if (data == nullptr || size == 0) return nullptr;

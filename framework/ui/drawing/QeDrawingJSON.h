@@ -13,6 +13,11 @@
 // object or has no such member: lookups into the drawing never throw.
 const nlohmann::json& jsonMember(const nlohmann::json& value, std::string_view key);
 
+// The member of a language's code in an object of texts by language; the
+// English one ("en") where that language has none, as when the installed
+// translations file is missing or damaged.
+const nlohmann::json& languageMember(const nlohmann::json& byLanguage, std::string_view code);
+
 // The panel's vector drawing, parsed from the compiled-in gzip JSON, with the
 // installed translations merged in at most once. The document is copy on
 // write: a reader keeps a consistent document for as long as it holds the

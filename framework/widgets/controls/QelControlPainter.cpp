@@ -64,7 +64,8 @@ void QelControl::Painter::rebuildStyleLayers(const Data& d)
     const auto document = drawing->document();
     backgroundsLayer = QeDrawingLayer::fromJSON(jsonMember(jsonMember(*document, "param-bgs"), key), variant, {});
     const std::string code = d.language == 0 ? "en" : QelLanguage::languageCode(QelLanguage::Language(d.language));
-    labelsLayer = QeDrawingLayer::fromJSON(jsonMember(jsonMember(jsonMember(*document, "param-labels"), key), code), variant, {});
+    labelsLayer = QeDrawingLayer::fromJSON(languageMember(jsonMember(jsonMember(*document, "param-labels"), key), code),
+                                           variant, {});
 }
 
 void QelControl::Painter::buildLockPattern()

@@ -519,9 +519,7 @@ void QelIndexedControl::loadValueDrawing(QeDrawingLayer& out, const std::shared_
     const nlohmann::json& entry = jsonMember(jsonMember(jsonMember(*document, "param-string-translations"),
                                                 std::to_string(parameterIndex)),
                                          std::to_string(valueIndex));
-    const bool hasCode = entry.is_object() && entry.contains(code);
-    out = QeDrawingLayer::fromJSON(hasCode ? entry.at(code) : jsonMember(entry, "en"),
-                                   colourScheme == 1 ? "dark" : "default", {});
+    out = QeDrawingLayer::fromJSON(languageMember(entry, code), colourScheme == 1 ? "dark" : "default", {});
 }
 
 // ---------------------------------------------------------------------------

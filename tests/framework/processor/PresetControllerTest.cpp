@@ -2,6 +2,8 @@
 
 #include "product/TWLParamConversion.h"
 
+#include <sys/stat.h>
+
 #include <random>
 #include <set>
 #include <thread>
@@ -295,6 +297,26 @@ TEST_F(PresetFiles, DamagedOrUnwritableUserFileFailsWithoutLoss)
         EXPECT_FALSE(result.getErrorMessage().isEmpty());
         EXPECT_EQ(readText(userFile), text);
     }
+
+    // A file its owner made read-only: still read, never replaced (a rename
+    // over it passes its permissions by, for any user).
+    writeText(userFile, file({section("Mine", {preset("A", "a")})}).dump());
+    const std::string protectedText = readText(userFile);
+    ASSERT_EQ(::chmod(userFile.getFullPathName().toRawUTF8(), 0444), 0);
+    {
+        auto processor = makeProcessor();
+        QelPresetController& c = *processor->presetController;
+        EXPECT_EQ(names(c), std::vector<std::string>{"A"});
+        juce::String uuid;
+        const juce::Result saved = c.saveNewUserPreset("New", "", "", defaults(), uuid);
+        EXPECT_TRUE(saved.failed());
+        EXPECT_TRUE(saved.getErrorMessage().contains("read-only")) << saved.getErrorMessage();
+        EXPECT_EQ(readText(userFile), protectedText);
+        struct stat status{};
+        ASSERT_EQ(::stat(userFile.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0444u);
+    }
+    ::chmod(userFile.getFullPathName().toRawUTF8(), 0644);
 
     // A folder where the file should be, and a folder that cannot be made.
     userFile.deleteFile();

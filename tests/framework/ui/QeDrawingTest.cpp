@@ -218,6 +218,22 @@ TEST(QeDrawingJSON, DecompressGivesNullForWhatIsNotGzipJson)
     EXPECT_TRUE(decompressJSON(nullptr, 10).is_null());
 }
 
+// Texts of a language the translations never brought are drawn in English.
+TEST(QeDrawingJSON, ALanguageWithoutTextsFallsBackToEnglish)
+{
+    const json byLanguage = {{"en", "Depth"}, {"fr", "Profondeur"}};
+    struct Case
+    {
+        json entry;
+        const char* code;
+        json expected;
+    };
+    for (const Case& c : {Case{byLanguage, "fr", "Profondeur"}, Case{byLanguage, "de", "Depth"},
+                          Case{byLanguage, "en", "Depth"}, Case{{{"fr", "Profondeur"}}, "de", nullptr},
+                          Case{json::array({1}), "en", nullptr}, Case{nullptr, "fr", nullptr}})
+        EXPECT_EQ(languageMember(c.entry, c.code), c.expected) << c.entry.dump() << " " << c.code;
+}
+
 TEST(QeDrawingJSON, TranslationsMerge)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("twl-merge-" + std::to_string(getpid()));

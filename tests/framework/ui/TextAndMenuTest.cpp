@@ -255,17 +255,21 @@ TEST(QelLayoutComponent, RebuildsOnlyTheLayersWhoseInputsChanged)
     paint();
     EXPECT_EQ(std::make_pair(layout.backgroundBuilds(), layout.labelsBuilds()), std::make_pair(2, 3));
 
-    // A language the drawing has no labels for: the background alone, as
-    // drawn without any labels layer.
+    // A language the drawing has no labels for: the English labels, not a
+    // panel without any.
     layout.data.staged = {2, 0, {}};
     layout.data.publish();
     paint();
     const auto japanese = image.pixels;
+    layout.data.staged = {0, 0, {}};
+    layout.data.publish();
+    paint();
+    EXPECT_EQ(japanese, image.pixels);
     TestImage background(822, 404);
     background.canvas()->clear(SK_ColorTRANSPARENT);
     const auto document = QeDrawingJSON::getShared()->document();
     QeDrawingLayer::fromJSON((*document)["bg"], "default", {}).draw(background.canvas());
-    EXPECT_EQ(japanese, background.pixels);
+    EXPECT_NE(japanese, background.pixels);
 }
 
 TEST(QelPopupMenu, ItemListsBecomeMenusWithHeadersSubmenusAndActionIds)

@@ -70,6 +70,28 @@ inline QelMidiMap midiMapInState(juce::AudioProcessor& p)
     return state != nullptr ? midiMapFromJson(state->getStringAttribute("MidiMap").toStdString()) : QelMidiMap{};
 }
 
+// A screen area of the editor as the server shows it, a few frames on.
+inline TestImage grabAfterFrames(QelAudioProcessorEditor& e, juce::Rectangle<int> screenArea)
+{
+    const int frames = e.framesCompleted.load();
+    dispatchUntil([&] { return e.framesCompleted.load() > frames + 4; });
+    return grabScreen(screenArea);
+}
+
+// The area once two grabs some frames apart agree (nothing left gliding).
+inline TestImage settledGrab(QelAudioProcessorEditor& e, juce::Rectangle<int> screenArea)
+{
+    TestImage previous = grabAfterFrames(e, screenArea);
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        TestImage next = grabAfterFrames(e, screenArea);
+        if (next.pixels == previous.pixels)
+            break;
+        previous = std::move(next);
+    }
+    return previous;
+}
+
 struct HostedEditorFixture : EditorFixture
 {
     void SetUp() override

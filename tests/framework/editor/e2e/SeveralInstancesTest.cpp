@@ -92,29 +92,6 @@ struct SeveralInstances : EditorFixture
         });
     }
 
-    // The instance's window area as the server shows it, a few frames on.
-    static TestImage grabAfterFrames(Instance& i, juce::Rectangle<int> screenArea)
-    {
-        const int frames = i.editor->framesCompleted.load();
-        dispatchUntil([&] { return i.editor->framesCompleted.load() > frames + 4; });
-        return grabScreen(screenArea);
-    }
-
-    // The area once two grabs some frames apart agree (the thumb has
-    // stopped gliding).
-    static TestImage settledGrab(Instance& i, juce::Rectangle<int> screenArea)
-    {
-        TestImage previous = grabAfterFrames(i, screenArea);
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            TestImage next = grabAfterFrames(i, screenArea);
-            if (next.pixels == previous.pixels)
-                break;
-            previous = std::move(next);
-        }
-        return previous;
-    }
-
     std::array<Instance, 3> instances;
 };
 
@@ -211,7 +188,7 @@ TEST_F(SeveralInstances, InEveryCloseOrderTheWindowsLeftKeepDrawing)
         movePointerTo({3000, 2000});
         std::array<TestImage, 3> shown{TestImage(1, 1), TestImage(1, 1), TestImage(1, 1)};
         for (size_t k = 0; k < instances.size(); ++k)
-            shown[k] = settledGrab(instances[k], instances[k].depthArea());
+            shown[k] = settledGrab(*instances[k].editor, instances[k].depthArea());
 
         for (size_t closing = 0; closing < order.size(); ++closing)
         {
@@ -223,16 +200,16 @@ TEST_F(SeveralInstances, InEveryCloseOrderTheWindowsLeftKeepDrawing)
                 // It still draws Depth as it did, and draws a new value.
                 int changed = 0;
                 EXPECT_TRUE(dispatchUntil([&] {
-                    changed = changedPixels(shown[order[later]], grabAfterFrames(i, i.depthArea()));
+                    changed = changedPixels(shown[order[later]], grabAfterFrames(*i.editor, i.depthArea()));
                     return changed < 10;
                 })) << changed << " pixels differ";
                 const float normalised = i.processor->getParameterAt(Depth).getValue();
                 i.processor->getParameterAt(Depth).setValueNotifyingHost(normalised == 0.5f ? 0.9f : 0.5f);
                 EXPECT_TRUE(dispatchUntil([&] {
-                    changed = changedPixels(shown[order[later]], grabAfterFrames(i, i.depthArea()));
+                    changed = changedPixels(shown[order[later]], grabAfterFrames(*i.editor, i.depthArea()));
                     return changed > 50;
                 })) << "Depth not redrawn: " << changed << " pixels differ";
-                shown[order[later]] = settledGrab(i, i.depthArea());
+                shown[order[later]] = settledGrab(*i.editor, i.depthArea());
             }
         }
     } while (std::next_permutation(order.begin(), order.end()));
