@@ -151,15 +151,18 @@ void QelHUDControl::updateLabels(int language)
     if (!document)
         return;
     const std::string code = QelLanguage::languageCode(QelLanguage::Language(language));
+    const bool offered = language >= QelLanguage::English && language < QelLanguage::None;
     static const nlohmann::json none;
     for (size_t i = 0; i < spec.items.size(); ++i)
     {
         QelTextButton& button = *buttons[i];
         for (size_t j = 0; j < spec.items[i].states.size() && j < button.getStateCount(); ++j)
         {
-            const nlohmann::json::json_pointer where("/hud-controls/" + std::to_string(i) + "/" + std::to_string(j)
-                                                     + "/" + code);
-            const nlohmann::json& list = !code.empty() && document->contains(where) ? document->at(where) : none;
+            // A language the installed translations lack shows the English
+            // label; "none" and values outside the languages show none.
+            const nlohmann::json& byLanguage = jsonMember(
+                jsonMember(jsonMember(*document, "hud-controls"), std::to_string(i)), std::to_string(j));
+            const nlohmann::json& list = offered ? languageMember(byLanguage, code) : none;
             auto data = std::make_shared<QelTextButton::ButtonData>();
             data->drawing = std::make_unique<QeDrawingLayer>(QeDrawingLayer::fromJSON(list, "default", {}));
             button.setStateData(unsigned(j), std::move(data), false);

@@ -233,7 +233,7 @@ TEST(HudControl, PlainItemsFollowTheIntegerValueAndNeverReadPastTheirStates)
     EXPECT_EQ(depth.getTooltipText(), "Depth");
 }
 
-TEST(HudControl, LabelsComeFromTheDrawingInTheLanguageWithoutFallback)
+TEST(HudControl, LabelsComeFromTheDrawingInTheLanguageOrInEnglish)
 {
     QelHUDControl hud(hudSpec);
     QelTextButton& button = *hud.buttons.at(0);
@@ -248,6 +248,16 @@ TEST(HudControl, LabelsComeFromTheDrawingInTheLanguageWithoutFallback)
         ASSERT_NE(content->drawing, nullptr) << state;
         ASSERT_FALSE(content->drawing->empty()) << "English label of state " << state;
         EXPECT_EQ(content->text, nullptr);
+    }
+    // Another language shows its own label, or the English one where the
+    // installed translations have none (or are missing): never a blank button.
+    for (int language : {int(QelLanguage::French), int(QelLanguage::Hebrew)})
+    {
+        hud.updateLabels(language);
+        const auto content = shown();
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(content->drawing, nullptr);
+        EXPECT_FALSE(content->drawing->empty()) << "language " << language;
     }
     // "none" (follow the system) and a value outside the languages have no
     // entry of their own: the labels become empty drawings.
