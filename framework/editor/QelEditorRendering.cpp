@@ -228,7 +228,7 @@ void QelAudioProcessorEditor::frame()
         renderContext->quad->viewportWidth = w;
         renderContext->quad->viewportHeight = h;
         ++layoutPaints;
-        retainedFrame.invalidate();
+        retainedFrame.invalidateBackdrop();
     }
 
     // The display waits for the frame after the first successful check, and
@@ -267,9 +267,9 @@ void QelAudioProcessorEditor::frame()
     retainedFrame.add(displayChanged);
     retainedFrame.addTree(tree.nodes);
 
-    renderContext->pushRenderTarget(retained ? retainedFrame.target() : &window);
-    {
-        const QelTargetScissor scissor(retained ? *retainedFrame.target() : window, retainedFrame.area());
+    // The panel drawing over the background, once into the backdrop while
+    // they stand, else into the window every frame.
+    const auto drawLayout = [&] {
         clear();
         if (frameBuffer->getTextureID() != 0)
         {
@@ -277,11 +277,30 @@ void QelAudioProcessorEditor::frame()
             glContext.copyTexture({0, 0, w, h}, {0, 0, w, h}, w, h, false);
             glBindTexture(GL_TEXTURE_2D, 0);
         }
+    };
+    if (retained && retainedFrame.backdropStale())
+    {
+        renderContext->pushRenderTarget(retainedFrame.backdrop());
+        {
+            const QelTargetScissor whole(*retainedFrame.backdrop(), {});
+            drawLayout();
+        }
+        renderContext->popRenderTarget();
+        retainedFrame.backdropDrawn();
+        retainedFrame.invalidate();
+    }
 
+    renderContext->pushRenderTarget(retained ? retainedFrame.target() : &window);
+    {
+        const QelTargetScissor scissor(retained ? *retainedFrame.target() : window, retainedFrame.area());
+        if (retained)
+            retainedFrame.copyBackdrop();
+        else
+            drawLayout();
+        glEnable(GL_BLEND);
         if (drawDisplay)
             productSketch.composite();
 
-        glEnable(GL_BLEND);
         drawRenderTree(*renderContext, tree.nodes);
     }
     renderContext->popRenderTarget();

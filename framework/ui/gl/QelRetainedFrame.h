@@ -23,6 +23,16 @@ public:
     bool begin(QelRenderContext& context, int width, int height);
     QelRenderTarget* target() const { return picture.get(); }
 
+    // What lies under everything the frames draw, of the picture's size,
+    // drawn by the caller whenever it is new or stale. Null without a picture.
+    QelRenderTarget* backdrop() const { return under.get(); }
+    bool backdropStale() const { return underStale; }
+    void backdropDrawn() { underStale = false; }
+    void invalidateBackdrop() { underStale = true; }
+    // Into the current target, within the scissor box: the backdrop's pixels
+    // as they are, a block copy.
+    void copyBackdrop() const;
+
     // This frame draws the whole picture again.
     void invalidate() { whole = true; }
     // This frame draws `area` again (the window's device pixels, top left origin).
@@ -35,8 +45,9 @@ public:
     // The area this frame draws; none: all of it.
     TWLChecked<juce::Rectangle<float>> area() const;
 
-    // Into the current target (the window): the whole picture, replacing what
-    // was there. The next frame starts with nothing changed.
+    // Into the current target (the window), the scissor test off: the whole
+    // picture, replacing what was there. The next frame starts with nothing
+    // changed.
     void present(QelRenderContext& context);
 
     // The framebuffer is the render context's: it goes with the context's
@@ -44,7 +55,8 @@ public:
     void release();
 
 private:
-    std::shared_ptr<QelRenderTarget> picture;
+    std::shared_ptr<QelRenderTarget> picture, under;
+    bool underStale = true;
     std::vector<std::weak_ptr<QelSkiaComponent::Scaffold>> lastRoots;
     juce::Rectangle<float> changed;
     bool whole = true;
