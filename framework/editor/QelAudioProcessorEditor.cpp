@@ -133,10 +133,11 @@ void QelAudioProcessorEditor::construct()
     glContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
     glContext.setRenderer(this);
     glContext.setComponentPaintingEnabled(false);
-    glContext.setMultisamplingEnabled(true);
-    juce::OpenGLPixelFormat format(8, 8, 16, 0);
-    format.multisamplingLevel = 4;
-    glContext.setPixelFormat(format);
+    // Every frame is drawn offscreen and copied into the window: a
+    // multisampled window would only cost a resolve of a picture with nothing
+    // left to smooth.
+    glContext.setMultisamplingEnabled(false);
+    glContext.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 0));
 
     processor.timerRing.discard();
     processor.renderRing.discard();

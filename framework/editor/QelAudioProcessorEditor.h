@@ -31,6 +31,7 @@
 #include "framework/ui/QelPopupMenu.h"
 #include "framework/ui/TWLDataMover.h"
 #include "framework/ui/gl/QelRenderNode.h"
+#include "framework/ui/gl/QelRetainedFrame.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/QelModalSettings.h"
 #include "framework/widgets/controls/QelControl.h"
@@ -294,6 +295,10 @@ public:
     int framesWithoutDisplay = 0; // render thread
     DspInfo dspInfo;
     std::unique_ptr<QelRenderContext> renderContext; // render thread
+    // The window's picture between frames, and the display it last showed
+    // (render thread).
+    QelRetainedFrame retainedFrame;
+    const void* displayDrawn = nullptr;
     std::shared_ptr<QelFocusRingParent> focusRingParent;
     // The topmost layer of the content; its `showing` is read by the render
     // thread, so it lives until the context is detached.

@@ -8,6 +8,7 @@
 #include "framework/ui/gl/QelGLExtensions.h"
 #include "framework/ui/gl/QelGLVersion.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelTargetScissor.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
 using namespace juce::gl;
@@ -50,6 +51,7 @@ void QelAudioProcessorEditor::paintLayoutIntoImage(juce::Component& layout, juce
 void QelAudioProcessorEditor::releaseGPUResources()
 {
     layoutImage = {};
+    retainedFrame.release();
     productSketch.releaseGLResources();
     if (renderContext)
         renderContext->releaseAll();
@@ -194,8 +196,10 @@ void QelAudioProcessorEditor::frame()
     renderContext->pushRenderTarget(&window);
     const juce::ScopeGuard popWindow{[this] { renderContext->popRenderTarget(); }};
     glEnable(GL_MULTISAMPLE);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const auto clear = [] {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
 
     auto* frameBuffer = juce::OpenGLImageType::getFrameBufferFrom(layoutImage);
     if (frameBuffer == nullptr)
@@ -213,6 +217,7 @@ void QelAudioProcessorEditor::frame()
         frameBuffer = juce::OpenGLImageType::getFrameBufferFrom(layoutImage);
         if (frameBuffer == nullptr)
         {
+            clear();
             glStatus = GLStatus::failed;
             return;
         }
@@ -223,6 +228,7 @@ void QelAudioProcessorEditor::frame()
         renderContext->quad->viewportWidth = w;
         renderContext->quad->viewportHeight = h;
         ++layoutPaints;
+        retainedFrame.invalidateBackdrop();
     }
 
     // The display waits for the frame after the first successful check, and
@@ -231,30 +237,75 @@ void QelAudioProcessorEditor::frame()
 
     const RenderTreeRecord& tree = renderTree.read();
     if (!tree.valid)
+    {
+        clear();
+        retainedFrame.invalidate();
         return;
+    }
 
     // The display scales its surfaces by the context's rendering scale alone:
     // the host's part of the scale travels with the window's.
     const float contextScale = float(glContext.getRenderingScale());
     productSketch.setUIScale(contextScale > 0 ? ui * (r / contextScale) : ui);
+    juce::Rectangle<float> displayChanged;
     if (drawDisplay)
-        productSketch.update(&glContext);
-
-    if (frameBuffer != nullptr && frameBuffer->getTextureID() != 0)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glBindTexture(GL_TEXTURE_2D, frameBuffer->getTextureID());
-        glContext.copyTexture({0, 0, w, h}, {0, 0, w, h}, w, h, false);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        productSketch.update(&glContext);
+        displayChanged = productSketch.drawBackings();
     }
 
-    if (drawDisplay)
-        productSketch.render(&glContext);
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     focusRingParent->takeFrameData(tree.focusData);
-    compositeRenderTree(*renderContext, tree.nodes);
+    prepareRenderTree(*renderContext, tree.nodes);
+
+    // What this frame draws again: what the display and the render tree
+    // change; everything when the display comes, goes or is replaced.
+    const bool retained = retainedFrame.begin(*renderContext, w, h);
+    const void* display = drawDisplay ? productSketch.getDisplay() : nullptr;
+    if (display != displayDrawn)
+        retainedFrame.invalidate();
+    displayDrawn = display;
+    retainedFrame.add(displayChanged);
+    retainedFrame.addTree(tree.nodes);
+
+    // The panel drawing over the background, once into the backdrop while
+    // they stand, else into the window every frame.
+    const auto drawLayout = [&] {
+        clear();
+        if (frameBuffer->getTextureID() != 0)
+        {
+            glBindTexture(GL_TEXTURE_2D, frameBuffer->getTextureID());
+            glContext.copyTexture({0, 0, w, h}, {0, 0, w, h}, w, h, false);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    };
+    if (retained && retainedFrame.backdropStale())
+    {
+        renderContext->pushRenderTarget(retainedFrame.backdrop());
+        {
+            const QelTargetScissor whole(*retainedFrame.backdrop(), {});
+            drawLayout();
+        }
+        renderContext->popRenderTarget();
+        retainedFrame.backdropDrawn();
+        retainedFrame.invalidate();
+    }
+
+    renderContext->pushRenderTarget(retained ? retainedFrame.target() : &window);
+    {
+        const QelTargetScissor scissor(retained ? *retainedFrame.target() : window, retainedFrame.area());
+        if (retained)
+            retainedFrame.copyBackdrop();
+        else
+            drawLayout();
+        glEnable(GL_BLEND);
+        if (drawDisplay)
+            productSketch.composite();
+
+        drawRenderTree(*renderContext, tree.nodes);
+    }
+    renderContext->popRenderTarget();
+    if (retained)
+        retainedFrame.present(*renderContext);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glStatus = GLStatus::ready;
     ++framesCompleted;

@@ -38,6 +38,10 @@ public:
     void renderTree(QelRenderContext* context);
     void renderNode(QelRenderContext* context);
     bool subtreeChanged() const;
+    // Between renderTree and compositeTree: grows `area` by the pixels of the
+    // target the node is composited into that its composite will change;
+    // false when they have no bound (a child list changed).
+    bool changedArea(juce::Rectangle<float>& area) const;
     void compositeTree(QelRenderContext* context);
 
     // Composite the subtree through a render target even at full opacity.
@@ -89,6 +93,9 @@ private:
     // Grows `area` by what changed in the subtree since its last composite;
     // false when that has no bound (a child list changed).
     bool collectChangedArea(juce::Rectangle<float>& area) const;
+    // The area of its own target a partial recomposite covers: what changed
+    // below, while the node, its target and its child list stand; else none.
+    TWLChecked<juce::Rectangle<float>> recompositeArea(const QelRenderTarget& target) const;
     void repaintSurface(QelRenderContext* context, QelTexture& tex, QelRenderTarget* target, SkCanvas& canvas,
                         juce::Point<float> devicePos, bool surfaceIsNew);
     void dropGPUResources();

@@ -1,10 +1,28 @@
 #include "framework/ui/gl/QelRenderContext.h"
 
+#include "framework/ui/gl/QelGLObjectCounts.h"
+
 #include <algorithm>
 
 using namespace juce::gl;
 
 QelRenderContext::QelRenderContext() : quad(std::make_shared<SingleQuadRender>()) {}
+
+std::shared_ptr<QelRenderTarget> QelRenderContext::makeRenderTarget(float x, float y, float width, float height)
+{
+    auto made = std::make_shared<QelRenderTarget>();
+    glGenFramebuffers(1, &made->framebuffer);
+    made->ownsFramebuffer = true;
+    if (made->framebuffer != 0)
+        ++QelGLObjectCounts::live().framebuffers;
+    made->x = x;
+    made->y = y;
+    made->width = width;
+    made->height = height;
+    made->make();
+    own(made);
+    return made;
+}
 
 void QelRenderContext::makeCurrent(const QelRenderTarget& target)
 {

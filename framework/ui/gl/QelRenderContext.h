@@ -27,6 +27,9 @@ public:
     void releaseAll();
 
     void own(std::shared_ptr<QelGPUReleasable> resource) { owned.push_back(std::move(resource)); }
+    // A target with a framebuffer of its own and a colour texture of that
+    // size, its origin at (x, y), owned here. Check isValid().
+    std::shared_ptr<QelRenderTarget> makeRenderTarget(float x, float y, float width, float height);
 
     void setScales(float render, float ui)
     {

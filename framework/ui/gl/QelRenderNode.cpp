@@ -63,17 +63,27 @@ void collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent
     }
 }
 
-void compositeRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots)
+void prepareRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots)
 {
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied colours
     for (const auto& root : roots)
         if (root.scaffold)
             root.scaffold->updateFromNode(root);
     for (const auto& root : roots)
         if (root.scaffold)
             root.scaffold->renderTree(&context);
+}
+
+void drawRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots)
+{
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied colours
     for (const auto& root : roots)
         if (root.scaffold)
             root.scaffold->compositeTree(&context);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void compositeRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots)
+{
+    prepareRenderTree(context, roots);
+    drawRenderTree(context, roots);
 }

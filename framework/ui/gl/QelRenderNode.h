@@ -42,3 +42,7 @@ void collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent
 // nodes, repaints what needs it and composites the tree with premultiplied
 // blending. A node whose painting fails is left out of this frame only.
 void compositeRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots);
+// The same in two steps, for a caller that wants to know what the composite
+// will change before it draws (QelSkiaComponent::Scaffold::changedArea).
+void prepareRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots);
+void drawRenderTree(QelRenderContext& context, const std::vector<QelRenderNode>& roots);

@@ -4,8 +4,8 @@
 
 #include "framework/ui/QelPainterBase.h"
 #include "framework/ui/QelSkiaScaffold.h"
-#include "framework/ui/gl/QelGLObjectCounts.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelTargetScissor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,17 +137,7 @@ void Scaffold::renderNode(QelRenderContext* context)
         {
             if (target)
                 target->markedForRelease = true;
-            auto made = std::make_shared<QelRenderTarget>();
-            glGenFramebuffers(1, &made->framebuffer);
-            made->ownsFramebuffer = true;
-            if (made->framebuffer != 0)
-                ++QelGLObjectCounts::live().framebuffers;
-            made->x = tex->x;
-            made->y = tex->y;
-            made->width = float(tex->width);
-            made->height = float(tex->height);
-            made->make();
-            context->own(made);
+            auto made = context->makeRenderTarget(tex->x, tex->y, float(tex->width), float(tex->height));
             if (!made->isValid())
             {
                 made->markedForRelease = true;
@@ -267,48 +257,6 @@ juce::Rectangle<float> areaOf(const QelTexture& texture)
 {
     return {texture.x, texture.y, texture.drawWidth, texture.drawHeight};
 }
-
-// The scissor box of a render target while its subtree is composited: the
-// changed area in the target's pixels (one pixel wider all round for
-// textures placed at fractions of a pixel), or none. The previous state comes
-// back at the end, so a target composited inside another one's partial
-// composite is not clipped by it.
-class TargetScissor
-{
-public:
-    TargetScissor(const QelRenderTarget& target, const TWLChecked<juce::Rectangle<float>>& area)
-    {
-        wasEnabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-        glGetIntegerv(GL_SCISSOR_BOX, box);
-        if (!area.isValid())
-        {
-            glDisable(GL_SCISSOR_TEST);
-            return;
-        }
-        const auto a = area.get().translated(-target.x, -target.y);
-        const int w = int(target.width), h = int(target.height);
-        const int left = std::clamp(int(std::floor(a.getX())) - 1, 0, w);
-        const int right = std::clamp(int(std::ceil(a.getRight())) + 1, left, w);
-        const int top = std::clamp(int(std::floor(a.getY())) - 1, 0, h);
-        const int bottom = std::clamp(int(std::ceil(a.getBottom())) + 1, top, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(left, h - bottom, right - left, bottom - top); // rows count up from the bottom
-    }
-    ~TargetScissor()
-    {
-        glScissor(box[0], box[1], box[2], box[3]);
-        if (wasEnabled)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-    TargetScissor(const TargetScissor&) = delete;
-    TargetScissor& operator=(const TargetScissor&) = delete;
-
-private:
-    bool wasEnabled = false;
-    GLint box[4] = {};
-};
 } // namespace
 
 juce::Rectangle<float> Scaffold::drawnArea() const
@@ -353,6 +301,38 @@ bool Scaffold::collectChangedArea(juce::Rectangle<float>& area) const
     return true;
 }
 
+TWLChecked<juce::Rectangle<float>> Scaffold::recompositeArea(const QelRenderTarget& target) const
+{
+    TWLChecked<juce::Rectangle<float>> area;
+    if (changed || failedThisFrame || composedInto.lock() != target.colourTexture)
+        return area;
+    juce::Rectangle<float> changedArea;
+    for (const auto& child : children)
+        if (child.scaffold && !child.scaffold->collectChangedArea(changedArea))
+            return area;
+    area.set(changedArea);
+    return area;
+}
+
+bool Scaffold::changedArea(juce::Rectangle<float>& area) const
+{
+    const auto target = renderTarget.lock();
+    if (target && target->colourTexture && !changed && !failedThisFrame)
+    {
+        if (!subtreeChanged())
+            return true;
+        // The target's picture changes only where its partial recomposite
+        // draws. One pixel more all round: a target standing at a fraction of
+        // a pixel spreads each of its pixels over two of this target's.
+        if (const auto inside = recompositeArea(*target); inside.isValid())
+        {
+            area = area.getUnion(inside.get().expanded(1.0f));
+            return true;
+        }
+    }
+    return collectChangedArea(area);
+}
+
 void Scaffold::compositeTree(QelRenderContext* context)
 {
     if (context == nullptr)
@@ -376,20 +356,10 @@ void Scaffold::compositeTree(QelRenderContext* context)
             // Pixels outside what changed are what a full composite would
             // give again: only the changed area is cleared and drawn, unless
             // the node itself, its target or a child list changed.
-            TWLChecked<juce::Rectangle<float>> area;
-            juce::Rectangle<float> changedArea;
-            if (!changed && !failedThisFrame && composedInto.lock() == target->colourTexture)
-            {
-                bool bounded = true;
-                for (const auto& child : children)
-                    if (child.scaffold && !child.scaffold->collectChangedArea(changedArea))
-                        bounded = false;
-                if (bounded)
-                    area.set(changedArea);
-            }
+            const auto area = recompositeArea(*target);
             context->pushRenderTarget(target.get());
             {
-                const TargetScissor scissor(*target, area);
+                const QelTargetScissor scissor(*target, area);
                 glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 drawOwnTexture();

@@ -149,6 +149,18 @@ SingleQuadRender::SingleQuadRender()
 
 void SingleQuadRender::draw(const QelTexture& texture)
 {
+    // A quad wholly outside the scissor box changes no pixel, and under a
+    // software rasteriser even a clipped draw costs its setup.
+    if (glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE)
+    {
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        const float left = texture.x - originX;
+        const float bottom = float(viewportHeight) - (texture.y - originY) - texture.drawHeight; // rows count up
+        if (left >= float(box[0] + box[2]) || left + texture.drawWidth <= float(box[0])
+            || bottom >= float(box[1] + box[3]) || bottom + texture.drawHeight <= float(box[1]))
+            return;
+    }
     Shader& s = *shader;
     glUseProgram(s.program);
     s.nextUniform = 0;

@@ -242,7 +242,72 @@ void QelSketchAbstract::drawIntoBacking(TWLSketch& child)
     canvas->restoreToCount(saved);
 }
 
-void QelSketchAbstract::renderPass(const QelRenderTarget* target, int minOrder, int maxOrder)
+bool QelSketchAbstract::drawsInto(const TWLSketch& child, const QelRenderTarget* target, int minOrder,
+                                  int maxOrder) const
+{
+    return failedSketches.count(child.layoutId) == 0 && child.order >= minOrder && child.order <= maxOrder
+           && (child.layout->panel == 4) == (target != nullptr) && child.backing != nullptr;
+}
+
+namespace
+{
+juce::Rectangle<float> areaOf(const SkiaCanvasWithBackingTexture& backing)
+{
+    if (!backing.isValid())
+        return {};
+    const auto& t = *backing.texture;
+    return {t.x, t.y, t.drawWidth, t.drawHeight};
+}
+} // namespace
+
+juce::Rectangle<float> QelSketchAbstract::drawBackings(const QelRenderTarget* target, int minOrder, int maxOrder)
+{
+    juce::Rectangle<float> changed;
+    if (!renderContext)
+        return changed;
+    const bool force = forceRedraw.load();
+    for (auto& child : visibleChildren)
+    {
+        if (!drawsInto(*child, target, minOrder, maxOrder))
+            continue;
+        bool dirty = child->redrawAll || child->recomposite;
+        for (auto& layer : child->layers)
+        {
+            if (layer.animatesContinuously && layer.animatesContinuously())
+                layer.state = 2;
+            if (force || !child->animatedLayersOnly ? layer.state != 0 : layer.state == 2)
+                dirty = true;
+        }
+        if (!dirty)
+            continue;
+        // A sketch that fails is left out from now on: where it stood changes too.
+        changed = changed.getUnion(areaOf(*child->backing));
+        try
+        {
+            drawIntoBacking(*child);
+        }
+        catch (...)
+        {
+            failedSketches.insert(child->layoutId);
+            continue;
+        }
+        changed = changed.getUnion(areaOf(*child->backing));
+    }
+
+    // A sketch shown, hidden, moved or resized: where it stood and where it stands.
+    placed.clear();
+    for (const auto& child : visibleChildren)
+        if (drawsInto(*child, target, minOrder, maxOrder))
+            placed.emplace_back(child.get(), areaOf(*child->backing));
+    if (placed != placedBefore)
+        for (const auto* list : {&placed, &placedBefore})
+            for (const auto& entry : *list)
+                changed = changed.getUnion(entry.second);
+    std::swap(placed, placedBefore);
+    return changed;
+}
+
+void QelSketchAbstract::compositeBackings(const QelRenderTarget* target, int minOrder, int maxOrder)
 {
     if (!renderContext)
         return;
@@ -256,6 +321,10 @@ void QelSketchAbstract::renderPass(const QelRenderTarget* target, int minOrder, 
     }
     else
     {
+        // The window, or whatever stands for it: the bound framebuffer.
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        destination.framebuffer = GLuint(framebuffer);
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
         destination.x = float(viewport[0]);
@@ -264,43 +333,21 @@ void QelSketchAbstract::renderPass(const QelRenderTarget* target, int minOrder, 
         destination.height = float(viewport[3]);
     }
     renderContext->pushRenderTarget(&destination);
-
-    const bool force = forceRedraw.load();
     for (auto& child : visibleChildren)
     {
-        if (failedSketches.count(child->layoutId) != 0)
+        if (!drawsInto(*child, target, minOrder, maxOrder))
             continue;
-        if (child->order < minOrder || child->order > maxOrder)
-            continue;
-        if ((child->layout->panel == 4) != (target != nullptr))
-            continue;
-        if (!child->backing)
-            continue;
-        bool dirty = child->redrawAll || child->recomposite;
-        for (auto& layer : child->layers)
-        {
-            if (layer.animatesContinuously && layer.animatesContinuously())
-                layer.state = 2;
-            if (force || !child->animatedLayersOnly ? layer.state != 0 : layer.state == 2)
-                dirty = true;
-        }
-        if (dirty)
-        {
-            try
-            {
-                drawIntoBacking(*child);
-            }
-            catch (...)
-            {
-                failedSketches.insert(child->layoutId);
-                continue;
-            }
-        }
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (child->backing->isValid())
             renderContext->quad->draw(*child->backing->texture);
     }
     renderContext->popRenderTarget();
+}
+
+void QelSketchAbstract::renderPass(const QelRenderTarget* target, int minOrder, int maxOrder)
+{
+    drawBackings(target, minOrder, maxOrder);
+    compositeBackings(target, minOrder, maxOrder);
 }
 
 void QelSketchAbstract::pollParameters(bool poll, ParameterCell cells[numParams])

@@ -98,7 +98,14 @@ public:
     // The same without the context test, for callers that know the context
     // is current.
     void prepareCurrent(float renderingScale, bool rebuild);
+    // Into `target`, or without one into the bound framebuffer at the viewport:
+    // the sketches that changed drawn into their surfaces, then composited.
     void renderPass(const QelRenderTarget* target, int minOrder, int maxOrder);
+    // The two halves of a pass. The first gives the area of the target the
+    // composite will change: the sketches it drew, and those shown, hidden,
+    // moved or resized since the previous pass.
+    juce::Rectangle<float> drawBackings(const QelRenderTarget* target, int minOrder, int maxOrder);
+    void compositeBackings(const QelRenderTarget* target, int minOrder, int maxOrder);
     void pollParameters(bool poll, ParameterCell cells[numParams]);
     void advanceTransition();
     void applyControlStates(const std::map<int, std::map<int, bool>>& states);
@@ -177,6 +184,11 @@ private:
     bool handleArrowKey(int child, const KeyRecord& record);
     void makeBacking(TWLSketch& child);
     void drawIntoBacking(TWLSketch& child);
+    bool drawsInto(const TWLSketch& child, const QelRenderTarget* target, int minOrder, int maxOrder) const;
     bool sendMouse(int child, int type, const juce::MouseEvent& event, std::vector<TWLSketch::ParameterChange>* changes);
     juce::Point<float> childOrigin(const TWLSketch& child) const;
+
+    // The sketches a pass composites and where, this pass and the one before.
+    using Placement = std::pair<const TWLSketch*, juce::Rectangle<float>>;
+    std::vector<Placement> placed, placedBefore;
 };

@@ -245,18 +245,38 @@ void QelSketchPublic::updateDisplay(juce::OpenGLContext* context)
     rebuild = false;
 }
 
-void QelSketchPublic::render(juce::OpenGLContext*)
+void QelSketchPublic::composite()
 {
     if (!display)
         return;
     try
     {
-        display->renderPass(nullptr, INT32_MIN, INT32_MAX);
+        display->compositeBackings(nullptr, INT32_MIN, INT32_MAX);
+    }
+    catch (...)
+    {
+    }
+}
+
+juce::Rectangle<float> QelSketchPublic::drawBackings()
+{
+    if (!display)
+        return {};
+    juce::Rectangle<float> changed;
+    try
+    {
+        changed = display->drawBackings(nullptr, INT32_MIN, INT32_MAX);
     }
     catch (...)
     {
     }
     display->advanceTransition();
+    updateFocusRing();
+    return changed;
+}
+
+void QelSketchPublic::updateFocusRing()
+{
     if (!hasFocus.load())
         return;
     const TWLSketch::FocusRing ring = display->getFocusRing();

@@ -73,7 +73,12 @@ public:
     // The channel of the current display (may be null).
     MeterMessaging* getMeterChannel() const { return meterChannel.get(); }
     void update(juce::OpenGLContext* context);
-    void render(juce::OpenGLContext* context);
+    // A frame in two steps: what changed drawn into the display's surfaces
+    // (giving the area of the window the composite will change), the
+    // animations and the focus ring moved on; then the composite into the
+    // bound framebuffer.
+    juce::Rectangle<float> drawBackings();
+    void composite();
     void initializeSketch();
     void setPlayPosition(double ppqPosition, double bpm);
     void releaseGLResources();
@@ -149,6 +154,7 @@ private:
     void forwardToParent(int type, const juce::MouseEvent& e);
     void guardedMouse(int type, const juce::MouseEvent& e);
     void updateDisplay(juce::OpenGLContext* context);
+    void updateFocusRing();
     void applyChange(const TWLSketch::ParameterChange& change, int mode);
 
     std::unique_ptr<QelSketchAbstract> display;

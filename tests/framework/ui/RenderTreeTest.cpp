@@ -6,6 +6,8 @@
 
 #include "framework/ui/gl/GLStateSaver.h"
 #include "framework/ui/gl/QelGLObjectCounts.h"
+#include "framework/ui/gl/QelRetainedFrame.h"
+#include "framework/ui/gl/QelTargetScissor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +21,8 @@ struct Offscreen
 {
     Offscreen(QelRenderContext& context, int width, int height, bool releaseAtFrameEnd = true)
     {
-        target = std::make_shared<QelRenderTarget>();
-        glGenFramebuffers(1, &target->framebuffer);
-        ++QelGLObjectCounts::live().framebuffers;
-        target->ownsFramebuffer = true;
-        target->width = float(width);
-        target->height = float(height);
-        target->make();
+        target = context.makeRenderTarget(0.0f, 0.0f, float(width), float(height));
         target->markedForRelease = releaseAtFrameEnd;
-        context.own(target);
     }
 
     // Pixels (premultiplied RGBA, one uint32 each, little-endian R first) top row first.
@@ -321,6 +316,112 @@ TEST_F(RenderTree, ChangesUnderARenderTargetLeaveTheFullCompositesPicture)
                 wrong += pixels[i] != expected[i];
             EXPECT_EQ(wrong, 0u) << name;
         }
+    });
+}
+
+TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPicture)
+{
+    struct State
+    {
+        uint32_t first = 0xFFFF0000;
+        juce::Point<int> looseAt{300, 200};
+        float looseOpacity = 1.0f;
+        bool extraRoot = false, firstFails = false;
+    };
+    // A content target with two children, and a root of its own beside it.
+    const auto build = [](const State& s) {
+        auto content = makeNode({0, 0, 400, 300}, 0);
+        content.scaffold->useRenderTarget = true;
+        content.children = {makeNode({10, 10, 40, 40}, s.first), makeNode({200, 100, 60, 30}, 0x8000FF00)};
+        painterOf(content.children[0]).data.staged.fail = s.firstFails;
+        painterOf(content.children[0]).data.publish();
+        std::vector<QelRenderNode> roots{content, makeNode({s.looseAt.x, s.looseAt.y, 50, 50}, 0xFF0000FF)};
+        roots[1].opacity = s.looseOpacity;
+        if (s.extraRoot)
+            roots.push_back(makeNode({500, 400, 80, 80}, 0xFFFFFFFF));
+        return roots;
+    };
+    const auto apply = [&build](std::vector<QelRenderNode>& roots, const State& s) {
+        auto& first = painterOf(roots[0].children[0]);
+        if (first.data.staged.argb != s.first || first.data.staged.fail != s.firstFails)
+        {
+            first.data.staged.argb = s.first;
+            first.data.staged.fail = s.firstFails;
+            first.data.publish();
+            roots[0].children[0].scaffold->dirty = true;
+        }
+        if (roots[1].positionInEditor != s.looseAt.toFloat())
+            roots[1].scaffold->dirty = true; // repainted where it lands, not three frames later
+        roots[1].boundsInParent.setPosition(s.looseAt);
+        roots[1].positionInEditor = s.looseAt.toFloat();
+        roots[1].opacity = s.looseOpacity;
+        if (s.extraRoot && roots.size() == 2)
+            roots.push_back(build(s)[2]);
+        if (!s.extraRoot)
+            roots.resize(2);
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void(State&)> change;
+        juce::Rectangle<float> within; // empty: the whole picture is drawn again
+    };
+    const std::vector<Step> steps = {
+        {"repainted under the target", [](State& s) { s.first = 0xFFFFFF00; }, {8, 8, 44, 44}},
+        {"a root moved", [](State& s) { s.looseAt = {320, 210}; }, {298, 198, 74, 64}},
+        {"a root through a target of its own", [](State& s) { s.looseOpacity = 0.5f; }, {318, 208, 54, 54}},
+        {"a root added", [](State& s) { s.extraRoot = true; }, {}},
+        {"failing under the target", [](State& s) { s.firstFails = true; }, {8, 8, 44, 44}},
+        {"back", [](State& s) { s.firstFails = false; }, {8, 8, 44, 44}},
+        {"a root removed", [](State& s) { s.extraRoot = false; }, {}},
+    };
+    onGL([&](QelRenderContext& context) {
+        Offscreen window(context, 800, 600, false);
+        QelRetainedFrame retained;
+        const auto draw = [&](const std::vector<QelRenderNode>& roots, std::vector<uint32_t>* pixels) {
+            context.pushRenderTarget(window.target.get());
+            EXPECT_TRUE(retained.begin(context, 800, 600));
+            prepareRenderTree(context, roots);
+            retained.addTree(roots);
+            const auto area = retained.area();
+            context.pushRenderTarget(retained.target());
+            {
+                const QelTargetScissor scissor(*retained.target(), area);
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glEnable(GL_BLEND);
+                drawRenderTree(context, roots);
+            }
+            context.popRenderTarget();
+            retained.present(context);
+            if (pixels != nullptr)
+                *pixels = window.read();
+            context.popRenderTarget();
+            return area;
+        };
+        State state;
+        auto roots = build(state);
+        EXPECT_FALSE(draw(roots, nullptr).isValid()) << "the first frame draws everything";
+        for (const auto& step : steps)
+        {
+            step.change(state);
+            apply(roots, state);
+            std::vector<uint32_t> pixels, expected;
+            const auto area = draw(roots, &pixels);
+            frame(context, build(state), &expected);
+            ASSERT_EQ(pixels.size(), expected.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < pixels.size(); ++i)
+                wrong += pixels[i] != expected[i];
+            EXPECT_EQ(wrong, 0u) << step.name;
+            EXPECT_EQ(area.isValid(), !step.within.isEmpty()) << step.name;
+            if (area.isValid() && !step.within.isEmpty())
+                EXPECT_TRUE(step.within.contains(area.get())) << step.name << ": " << area.get().toString();
+        }
+        context.pushRenderTarget(nullptr);
+        retained.release();
+        window.target->markedForRelease = true;
+        context.popRenderTarget();
     });
 }
 

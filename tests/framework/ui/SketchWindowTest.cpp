@@ -164,7 +164,8 @@ public:
             }
         }
         component.update(&context);
-        component.render(&context);
+        component.drawBackings();
+        component.composite();
     }
 
     void hostTempoChanged(double, double) override {}

@@ -1,0 +1,105 @@
+#include "framework/ui/gl/QelRetainedFrame.h"
+
+#include "framework/ui/QelSkiaScaffold.h"
+#include "framework/ui/gl/QelRenderContext.h"
+
+using namespace juce::gl;
+
+namespace
+{
+// The whole of `from` into the bound draw framebuffer, pixel for pixel,
+// within the scissor box when the test is on. Reads come from the draw
+// framebuffer again after.
+void blit(const QelRenderTarget& from)
+{
+    GLint to = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &to);
+    const GLint w = GLint(from.width), h = GLint(from.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(to));
+}
+} // namespace
+
+bool QelRetainedFrame::begin(QelRenderContext& context, int width, int height)
+{
+    if (picture && picture->framebuffer != 0 && picture->isValid() && int(picture->width) == width && int(picture->height) == height)
+        return true;
+    release();
+    if (width <= 0 || height <= 0)
+        return false;
+    picture = context.makeRenderTarget(0.0f, 0.0f, float(width), float(height));
+    under = context.makeRenderTarget(0.0f, 0.0f, float(width), float(height));
+    underStale = true;
+    if (picture->framebuffer != 0 && picture->isValid() && under->framebuffer != 0 && under->isValid())
+        return true;
+    // Out of memory or a lost context: the window alone, tried again next frame.
+    release();
+    return false;
+}
+
+void QelRetainedFrame::copyBackdrop() const
+{
+    if (under != nullptr)
+        blit(*under);
+}
+
+void QelRetainedFrame::addTree(const std::vector<QelRenderNode>& roots)
+{
+    bool same = roots.size() == lastRoots.size();
+    for (size_t i = 0; same && i < roots.size(); ++i)
+        same = lastRoots[i].lock() == roots[i].scaffold;
+    if (!same)
+    {
+        lastRoots.resize(roots.size());
+        for (size_t i = 0; i < roots.size(); ++i)
+            lastRoots[i] = roots[i].scaffold;
+        whole = true;
+        return;
+    }
+    for (const auto& root : roots)
+        if (root.scaffold && !root.scaffold->changedArea(changed))
+            whole = true;
+}
+
+TWLChecked<juce::Rectangle<float>> QelRetainedFrame::area() const
+{
+    if (whole || picture == nullptr)
+        return {};
+    return changed;
+}
+
+void QelRetainedFrame::present(QelRenderContext& context)
+{
+    whole = false;
+    changed = {};
+    if (picture == nullptr || picture->colourTexture == nullptr)
+        return;
+    // A copy, not a blend: the picture's alpha is whatever blending left. A
+    // single-sampled window takes a block copy, the cheapest pass there is.
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples == 0)
+    {
+        blit(*picture);
+        return;
+    }
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    glDisable(GL_BLEND);
+    context.quad->draw(*picture->colourTexture);
+    if (blending)
+        glEnable(GL_BLEND);
+}
+
+void QelRetainedFrame::release()
+{
+    for (auto* target : {&picture, &under})
+    {
+        if (*target)
+            (*target)->markedForRelease = true;
+        target->reset();
+    }
+    lastRoots.clear();
+    whole = underStale = true;
+    changed = {};
+}

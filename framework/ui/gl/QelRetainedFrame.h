@@ -1,0 +1,63 @@
+#pragma once
+
+#include "framework/processor/TWLChecked.h"
+#include "framework/ui/gl/QelRenderNode.h"
+
+#include <memory>
+#include <vector>
+
+class QelRenderContext;
+class QelRenderTarget;
+
+// A window's picture kept between frames in a framebuffer of the window's
+// size. A frame draws again only the area that changed, scissored, and
+// presents the whole picture with one copy: under a software rasteriser every
+// pass over the full window costs as much as the rest of the frame.
+// Render thread only, with the context current.
+class QelRetainedFrame
+{
+public:
+    // A frame of width × height device pixels begins; a new size starts a new
+    // picture. False when no framebuffer of that size could be had: the frame
+    // is then drawn whole, straight into the window.
+    bool begin(QelRenderContext& context, int width, int height);
+    QelRenderTarget* target() const { return picture.get(); }
+
+    // What lies under everything the frames draw, of the picture's size,
+    // drawn by the caller whenever it is new or stale. Null without a picture.
+    QelRenderTarget* backdrop() const { return under.get(); }
+    bool backdropStale() const { return underStale; }
+    void backdropDrawn() { underStale = false; }
+    void invalidateBackdrop() { underStale = true; }
+    // Into the current target, within the scissor box: the backdrop's pixels
+    // as they are, a block copy.
+    void copyBackdrop() const;
+
+    // This frame draws the whole picture again.
+    void invalidate() { whole = true; }
+    // This frame draws `area` again (the window's device pixels, top left origin).
+    void add(juce::Rectangle<float> area) { changed = changed.getUnion(area); }
+    // Between prepareRenderTree and drawRenderTree: what the tree's composite
+    // will change. Another list of roots, or a change without bound, draws the
+    // whole picture again.
+    void addTree(const std::vector<QelRenderNode>& roots);
+
+    // The area this frame draws; none: all of it.
+    TWLChecked<juce::Rectangle<float>> area() const;
+
+    // Into the current target (the window), the scissor test off: the whole
+    // picture, replacing what was there. The next frame starts with nothing
+    // changed.
+    void present(QelRenderContext& context);
+
+    // The framebuffer is the render context's: it goes with the context's
+    // resources, and a frame after this starts a new picture.
+    void release();
+
+private:
+    std::shared_ptr<QelRenderTarget> picture, under;
+    bool underStale = true;
+    std::vector<std::weak_ptr<QelSkiaComponent::Scaffold>> lastRoots;
+    juce::Rectangle<float> changed;
+    bool whole = true;
+};
