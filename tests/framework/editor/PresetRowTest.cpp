@@ -77,13 +77,17 @@ TEST_F(Row, AppliedPresetIsHighlightedAndOnlyTheDefaultRowIsMarked)
             // of its colour at five sixths.
             EXPECT_NEAR(image.rgba(200, h / 2)[3], highlighted ? int(highlight >> 24) : 0, 2);
             if (highlighted)
+            {
                 EXPECT_TRUE(near(image.rgba(1, h / 2), SkColorSetARGB(0xFF, unsigned(SkColorGetR(highlight) * 0.8333333f),
                                                                       unsigned(SkColorGetG(highlight) * 0.8333333f),
                                                                       unsigned(SkColorGetB(highlight) * 0.8333333f))));
+            }
             const SkIRect marker = pixelBounds(image, [](std::array<int, 4> p) { return p[3] > 100; });
             const bool marked = !marker.isEmpty() && marker.fLeft < 28 && !highlighted;
             if (!highlighted)
+            {
                 EXPECT_EQ(marked, row->presetIndex == 2);
+            }
         }
 }
 

@@ -416,7 +416,9 @@ TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPict
             EXPECT_EQ(wrong, 0u) << step.name;
             EXPECT_EQ(area.isValid(), !step.within.isEmpty()) << step.name;
             if (area.isValid() && !step.within.isEmpty())
+            {
                 EXPECT_TRUE(step.within.contains(area.get())) << step.name << ": " << area.get().toString();
+            }
         }
         context.pushRenderTarget(nullptr);
         retained.release();

@@ -158,10 +158,14 @@ TEST_F(HostBehaviour, AutomationDuringADragAMenuOrATypedEntryLeavesTheHostsGestu
         EXPECT_EQ(log.ends[Depth], interaction.gestures);
         for (unsigned i = 0; i < unsigned(numParams); ++i)
             if (i != Depth)
+            {
                 EXPECT_EQ(log.begins[i] + log.ends[i], 0) << paramDescriptors.at(i).name;
+            }
         EXPECT_TRUE(gesturesClosed());
         if (interaction.depth >= 0)
+        {
             EXPECT_EQ(real(Depth), interaction.depth);
+        }
         // The control shows what the host reads.
         EXPECT_TRUE(dispatchUntil([&] {
             return std::abs(control.displayValue.load() - processor->getParameterAt(Depth).getValue()) < 1e-6f;

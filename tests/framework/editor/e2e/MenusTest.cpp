@@ -193,7 +193,9 @@ TEST_F(PluginMenus, EachPlaceShowsItsSectionsAndItsManualPage)
     for (const Place& place : places)
     {
         if (place.control >= 0)
+        {
             ASSERT_TRUE(editor->controlFor(unsigned(place.control))->isShowing()) << place.what;
+        }
         const auto at = place.control >= 0 ? onControl(unsigned(place.control)) : onContent(place.point);
         juce::Component* menu = rightClick(at);
         ASSERT_NE(menu, nullptr) << place.what;
