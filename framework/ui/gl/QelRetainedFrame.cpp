@@ -23,7 +23,7 @@ void blit(const QelRenderTarget& from)
 
 bool QelRetainedFrame::begin(QelRenderContext& context, int width, int height)
 {
-    if (picture && picture->framebuffer != 0 && picture->isValid() && int(picture->width) == width && int(picture->height) == height)
+    if (picture && picture->isValid() && int(picture->width) == width && int(picture->height) == height)
         return true;
     release();
     if (width <= 0 || height <= 0)
@@ -31,7 +31,7 @@ bool QelRetainedFrame::begin(QelRenderContext& context, int width, int height)
     picture = context.makeRenderTarget(0.0f, 0.0f, float(width), float(height));
     under = context.makeRenderTarget(0.0f, 0.0f, float(width), float(height));
     underStale = true;
-    if (picture->framebuffer != 0 && picture->isValid() && under->framebuffer != 0 && under->isValid())
+    if (picture->isValid() && under->isValid())
         return true;
     // Out of memory or a lost context: the window alone, tried again next frame.
     release();

@@ -108,5 +108,9 @@ void QelRenderTarget::release()
 
 bool QelRenderTarget::isValid() const
 {
-    return framebuffer == 0 || (colourTexture && colourTexture->isValid());
+    // Framebuffer 0 is the window's own; a target of ours that holds it never
+    // got one (or has let it go), and drawing "into" it would reach the window.
+    if (framebuffer == 0)
+        return !ownsFramebuffer;
+    return colourTexture && colourTexture->isValid();
 }

@@ -52,7 +52,8 @@ public:
     // (Re)makes the colour texture at the current size; nothing for the window.
     void make();
     void release() override;
-    // False when a colour texture or the framebuffer could not be made.
+    // False when a colour texture or the framebuffer could not be made, or
+    // after release: only the window's target is valid without either.
     bool isValid() const;
     // The origin, and with it the place its picture is drawn back at.
     void moveTo(float newX, float newY)

@@ -113,6 +113,16 @@ protected:
 };
 GLTestWindow* RenderTree::window = nullptr;
 
+TEST(RenderTarget, OneWithoutAFramebufferOfItsOwnIsNotValidWhereTheWindowIs)
+{
+    QelRenderTarget window;
+    EXPECT_TRUE(window.isValid());
+    // What a failed glGenFramebuffers, or a release, leaves in a target of ours.
+    QelRenderTarget unmade;
+    unmade.ownsFramebuffer = true;
+    EXPECT_FALSE(unmade.isValid());
+}
+
 TEST_F(RenderTree, TextureHasAOnePixelMarginAtTheTotalScale)
 {
     struct Case
