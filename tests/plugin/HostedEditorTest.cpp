@@ -91,18 +91,6 @@ struct HostWindow : juce::Component
     void childBoundsChanged(juce::Component* child) override { setSize(child->getWidth(), child->getHeight()); }
 };
 
-// JUCE's host posts a message that points at its part of the embedded
-// plug-in window whenever the server reports that window's new geometry, and
-// the message outlives the window when the editor is closed first (a crash
-// once a window manager moves and resizes windows): the host delivers what
-// was posted before it closes an editor.
-void deliverPostedMessages()
-{
-    auto delivered = std::make_shared<bool>(false);
-    juce::MessageManager::callAsync([delivered] { *delivered = true; });
-    dispatchUntil([&] { return *delivered; });
-}
-
 // An instance's editor in a host window of its own, from the moment the host
 // asked for it.
 struct OpenedEditor
@@ -116,10 +104,20 @@ struct OpenedEditor
         host.setVisible(true);
     }
     ~OpenedEditor() { close(); }
+    // JUCE's host posts a message that points at its part of the embedded
+    // plug-in window whenever the server reports that window's new geometry
+    // (a window manager moving and resizing windows makes many), and the
+    // message outlives that part when the editor is closed before it is
+    // delivered. Its own message closes the editor: every such message posted
+    // before it has run by then, and none is posted between the two, the
+    // server's events being read only between messages.
     void close()
     {
-        deliverPostedMessages();
-        editor.reset();
+        if (editor == nullptr)
+            return;
+        auto closing = std::make_shared<std::unique_ptr<juce::AudioProcessorEditor>>(std::move(editor));
+        juce::MessageManager::callAsync([closing] { closing->reset(); });
+        EXPECT_TRUE(dispatchUntil([&] { return *closing == nullptr; })) << "the message closing the editor never ran";
     }
     // The editor at that size, viewable in the host's window and drawn.
     bool drawnAt(int width, int height)
