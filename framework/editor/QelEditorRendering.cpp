@@ -305,7 +305,7 @@ void QelAudioProcessorEditor::frame()
     }
     renderContext->popRenderTarget();
     if (retained)
-        retainedFrame.present(*renderContext);
+        retainedFrame.present();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glStatus = GLStatus::ready;
     ++framesCompleted;

@@ -69,26 +69,14 @@ TWLChecked<juce::Rectangle<float>> QelRetainedFrame::area() const
     return changed;
 }
 
-void QelRetainedFrame::present(QelRenderContext& context)
+void QelRetainedFrame::present()
 {
     whole = false;
     changed = {};
-    if (picture == nullptr || picture->colourTexture == nullptr)
-        return;
-    // A copy, not a blend: the picture's alpha is whatever blending left. A
-    // single-sampled window takes a block copy, the cheapest pass there is.
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples == 0)
-    {
+    // A block copy, not a blend (the picture's alpha is whatever blending
+    // left), into a window that is single-sampled: the cheapest pass there is.
+    if (picture != nullptr)
         blit(*picture);
-        return;
-    }
-    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    glDisable(GL_BLEND);
-    context.quad->draw(*picture->colourTexture);
-    if (blending)
-        glEnable(GL_BLEND);
 }
 
 void QelRetainedFrame::release()

@@ -45,10 +45,10 @@ public:
     // The area this frame draws; none: all of it.
     TWLChecked<juce::Rectangle<float>> area() const;
 
-    // Into the current target (the window), the scissor test off: the whole
-    // picture, replacing what was there. The next frame starts with nothing
-    // changed.
-    void present(QelRenderContext& context);
+    // Into the current target (the window, single-sampled), the scissor test
+    // off: the whole picture, replacing what was there. The next frame starts
+    // with nothing changed.
+    void present();
 
     // The framebuffer is the render context's: it goes with the context's
     // resources, and a frame after this starts a new picture.

@@ -403,7 +403,7 @@ TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPict
                 drawRenderTree(context, roots);
             }
             context.popRenderTarget();
-            retained.present(context);
+            retained.present();
             if (pixels != nullptr)
                 *pixels = window.read();
             context.popRenderTarget();
