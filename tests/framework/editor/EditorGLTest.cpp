@@ -225,9 +225,10 @@ TEST_F(EditorGL, TabWalksEveryControlWithTheRingShown)
             focusable.insert(e.controlFor(unsigned(parametersInDisplayOrder.at(p))));
     EXPECT_GE(focusable.size(), size_t(20)) << "the defaults leave nearly every control enabled";
 
-    // The server's focus first: when it arrives later, JUCE hands the focus
-    // to the window itself and the control loses it.
-    ASSERT_TRUE(WindowInput::keyUntil(e, XK_Shift_L, 0, [&] { return e.getPeer()->isFocused(); }));
+    // The window's focus first: when JUCE hears of it later it hands the
+    // focus to the editor itself, the control loses it and Tab has nowhere to
+    // go from there.
+    ASSERT_TRUE(WindowInput::focusWindow(e));
     juce::Component* first = order->getNextComponent(nullptr);
     ASSERT_NE(first, nullptr);
     first->grabKeyboardFocus();

@@ -110,6 +110,11 @@ bool WindowInput::keyUntil(juce::Component& window, unsigned long keySym, int mo
     return false;
 }
 
+bool WindowInput::focusWindow(juce::Component& window)
+{
+    return keyUntil(window, XK_Shift_L, 0, [&] { return window.hasKeyboardFocus(true); });
+}
+
 void WindowInput::type(juce::Component& window, const std::string& text)
 {
     for (const char c : text)

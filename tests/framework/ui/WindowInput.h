@@ -25,6 +25,11 @@ void key(juce::Component& window, unsigned long keySym, int modifiers = 0);
 // Presses the key until the condition holds (a key into a new window is
 // seldom dropped on a loaded machine); false when it never did.
 bool keyUntil(juce::Component& window, unsigned long keySym, int modifiers, const std::function<bool()>& done);
+// Gives the window the server's focus and waits until JUCE has heard of it
+// (a window that has not may hand a control's focus to itself when it does):
+// Shift is pressed until the window holds the keyboard focus, a key event
+// following the focus event on JUCE's connection. False when it never did.
+bool focusWindow(juce::Component& window);
 // Types the text (ASCII letters, digits and space), Shift for capitals.
 void type(juce::Component& window, const std::string& text);
 // One half of a click, for drags: the button goes down or up where the

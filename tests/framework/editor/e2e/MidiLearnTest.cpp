@@ -133,6 +133,9 @@ TEST_F(MidiLearn, HQModeNeverLearns)
         ASSERT_TRUE(dispatchUntil([&] { return juce::Component::getCurrentlyFocusedComponent() != focused; }));
     }
     ASSERT_TRUE(hq.hasKeyboardFocus(true));
+    // The editor hears of a focus change a message later, and only then
+    // names HQ Mode to the audio thread in place of the control before it.
+    ASSERT_TRUE(dispatchUntil([&] { return processor->midiLearnTarget.load() == int(HQMode); }));
     ASSERT_TRUE(controller(75, 127));
     ASSERT_TRUE(controller(75, 0));
     EXPECT_TRUE(midiMapInState(*processor).empty());

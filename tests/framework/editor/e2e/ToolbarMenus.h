@@ -33,17 +33,18 @@ inline bool switchMidiLearn(QelAudioProcessorEditor& editor, bool on)
                                   });
 }
 
-// Clicks a control of the editor until it holds the keyboard focus, the
-// server has focused its window (a focus that arrives later would move the
-// keyboard focus again) and JUCE's asynchronous focus callback has made it
-// the processor's learn target.
+// Clicks a control of the editor, its window focused first (a focus that
+// arrives later would move the keyboard focus again), until it holds the
+// keyboard focus and JUCE's asynchronous focus callback has made it the
+// processor's learn target.
 inline bool focusByClick(QelAudioProcessorEditor& editor, unsigned index)
 {
     QelControl& control = *editor.controlFor(index);
     const auto focused = [&] {
-        return control.hasKeyboardFocus(true) && editor.getPeer() != nullptr && editor.getPeer()->isFocused()
-               && editor.processor.midiLearnTarget.load() == int(index);
+        return control.hasKeyboardFocus(true) && editor.processor.midiLearnTarget.load() == int(index);
     };
+    if (!WindowInput::focusWindow(editor))
+        return false;
     for (int attempt = 0; attempt < 5 && !focused(); ++attempt)
     {
         clickAt(control.getScreenBounds().getCentre());
