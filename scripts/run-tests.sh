@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything the tests need and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The run's length and the cores it had, last in the output whatever the outcome.
+trap 'echo "== the whole run: $SECONDS s on $(nproc) cores"' EXIT
 
 scripts/install-deps.sh
 
