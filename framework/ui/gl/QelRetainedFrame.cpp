@@ -57,22 +57,28 @@ void QelRetainedFrame::addTree(const std::vector<QelRenderNode>& roots)
         whole = true;
         return;
     }
+    // Each root's change is an area of its own: roots far apart stay apart.
     for (const auto& root : roots)
-        if (root.scaffold && !root.scaffold->changedArea(changed))
+    {
+        juce::Rectangle<float> area;
+        if (root.scaffold && !root.scaffold->changedArea(area))
             whole = true;
+        changed.add(area);
+    }
 }
 
-TWLChecked<juce::Rectangle<float>> QelRetainedFrame::area() const
+TWLChecked<QelChangedAreas> QelRetainedFrame::areas() const
 {
-    if (whole || picture == nullptr)
-        return {};
-    return changed;
+    TWLChecked<QelChangedAreas> areas;
+    if (!whole && picture != nullptr)
+        areas.set(changed);
+    return areas;
 }
 
 void QelRetainedFrame::present()
 {
     whole = false;
-    changed = {};
+    changed.clear();
     // A block copy, not a blend (the picture's alpha is whatever blending
     // left), into a window that is single-sampled: the cheapest pass there is.
     if (picture != nullptr)
@@ -89,5 +95,5 @@ void QelRetainedFrame::release()
     }
     lastRoots.clear();
     whole = underStale = true;
-    changed = {};
+    changed.clear();
 }
