@@ -291,8 +291,7 @@ void QelAudioProcessorEditor::frame()
     }
 
     renderContext->pushRenderTarget(retained ? retainedFrame.target() : &window);
-    {
-        const QelTargetScissor scissor(retained ? *retainedFrame.target() : window, retainedFrame.area());
+    retainedFrame.drawChanged(retained ? *retainedFrame.target() : window, [&] {
         if (retained)
             retainedFrame.copyBackdrop();
         else
@@ -302,7 +301,7 @@ void QelAudioProcessorEditor::frame()
             productSketch.composite();
 
         drawRenderTree(*renderContext, tree.nodes);
-    }
+    });
     renderContext->popRenderTarget();
     if (retained)
         retainedFrame.present();

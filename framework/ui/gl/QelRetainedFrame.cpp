@@ -7,16 +7,19 @@ using namespace juce::gl;
 
 namespace
 {
-// The whole of `from` into the bound draw framebuffer, pixel for pixel,
-// within the scissor box when the test is on. Reads come from the draw
-// framebuffer again after.
-void blit(const QelRenderTarget& from)
+// The box (x, y, width, height, rows from the bottom) of `from`, by default
+// all of it, into the same pixels of the bound draw framebuffer, within the
+// scissor box when the test is on. Reads come from the draw framebuffer again
+// after.
+void blit(const QelRenderTarget& from, const GLint* box = nullptr)
 {
     GLint to = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &to);
-    const GLint w = GLint(from.width), h = GLint(from.height);
+    const GLint all[4] = {0, 0, GLint(from.width), GLint(from.height)};
+    const GLint* b = box != nullptr ? box : all;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(b[0], b[1], b[0] + b[2], b[1] + b[3], b[0], b[1], b[0] + b[2], b[1] + b[3], GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(to));
 }
 } // namespace
@@ -40,8 +43,21 @@ bool QelRetainedFrame::begin(QelRenderContext& context, int width, int height)
 
 void QelRetainedFrame::copyBackdrop() const
 {
-    if (under != nullptr)
+    if (under == nullptr)
+        return;
+    if (glIsEnabled(GL_SCISSOR_TEST) != GL_TRUE)
+    {
         blit(*under);
+        return;
+    }
+    // The scissor box's pixels copied as a box of their own, the scissor test
+    // off: a rasteriser copies memory for a plain copy between targets of one
+    // format, but draws a scissored one pixel by pixel.
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glDisable(GL_SCISSOR_TEST);
+    blit(*under, box);
+    glEnable(GL_SCISSOR_TEST);
 }
 
 void QelRetainedFrame::addTree(const std::vector<QelRenderNode>& roots)
@@ -57,22 +73,28 @@ void QelRetainedFrame::addTree(const std::vector<QelRenderNode>& roots)
         whole = true;
         return;
     }
+    // Each root's change is an area of its own: roots far apart stay apart.
     for (const auto& root : roots)
-        if (root.scaffold && !root.scaffold->changedArea(changed))
+    {
+        juce::Rectangle<float> area;
+        if (root.scaffold && !root.scaffold->changedArea(area))
             whole = true;
+        changed.add(area);
+    }
 }
 
-TWLChecked<juce::Rectangle<float>> QelRetainedFrame::area() const
+TWLChecked<QelChangedAreas> QelRetainedFrame::areas() const
 {
-    if (whole || picture == nullptr)
-        return {};
-    return changed;
+    TWLChecked<QelChangedAreas> areas;
+    if (!whole && picture != nullptr)
+        areas.set(changed);
+    return areas;
 }
 
 void QelRetainedFrame::present()
 {
     whole = false;
-    changed = {};
+    changed.clear();
     // A block copy, not a blend (the picture's alpha is whatever blending
     // left), into a window that is single-sampled: the cheapest pass there is.
     if (picture != nullptr)
@@ -89,5 +111,5 @@ void QelRetainedFrame::release()
     }
     lastRoots.clear();
     whole = underStale = true;
-    changed = {};
+    changed.clear();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "framework/processor/TWLChecked.h"
+#include "framework/ui/gl/QelChangedAreas.h"
 #include "framework/ui/gl/QelRenderNode.h"
+#include "framework/ui/gl/QelTargetScissor.h"
 
 #include <memory>
 #include <vector>
@@ -36,14 +38,41 @@ public:
     // This frame draws the whole picture again.
     void invalidate() { whole = true; }
     // This frame draws `area` again (the window's device pixels, top left origin).
-    void add(juce::Rectangle<float> area) { changed = changed.getUnion(area); }
+    void add(juce::Rectangle<float> area) { changed.add(area); }
     // Between prepareRenderTree and drawRenderTree: what the tree's composite
     // will change. Another list of roots, or a change without bound, draws the
     // whole picture again.
     void addTree(const std::vector<QelRenderNode>& roots);
 
-    // The area this frame draws; none: all of it.
-    TWLChecked<juce::Rectangle<float>> area() const;
+    // The areas this frame draws; none: all of it.
+    TWLChecked<QelChangedAreas> areas() const;
+
+    // Draws what this frame changes into `target` (the picture, or the window
+    // when there is none): `draw` once per changed area, scissored to it, or
+    // once unscissored for all of it. With nothing changed it still runs once,
+    // into an empty scissor box: the composite's bookkeeping (what changed,
+    // targets recomposited below) is the same whatever a frame draws.
+    template <typename Draw>
+    void drawChanged(const QelRenderTarget& target, Draw&& draw) const
+    {
+        if (whole || picture == nullptr)
+        {
+            const QelTargetScissor scissor(target, {});
+            draw();
+            return;
+        }
+        if (changed.empty())
+        {
+            const QelTargetScissor scissor(target, TWLChecked<juce::Rectangle<float>>(juce::Rectangle<float>()));
+            draw();
+            return;
+        }
+        for (const auto& area : changed)
+        {
+            const QelTargetScissor scissor(target, TWLChecked<juce::Rectangle<float>>(area));
+            draw();
+        }
+    }
 
     // Into the current target (the window, single-sampled), the scissor test
     // off: the whole picture, replacing what was there. The next frame starts
@@ -58,6 +87,6 @@ private:
     std::shared_ptr<QelRenderTarget> picture, under;
     bool underStale = true;
     std::vector<std::weak_ptr<QelSkiaComponent::Scaffold>> lastRoots;
-    juce::Rectangle<float> changed;
+    QelChangedAreas changed;
     bool whole = true;
 };

@@ -16,13 +16,19 @@ QelTargetScissor::QelTargetScissor(const QelRenderTarget& target, const TWLCheck
         glDisable(GL_SCISSOR_TEST);
         return;
     }
+    glEnable(GL_SCISSOR_TEST);
+    // An empty area: nothing changes, nothing is drawn.
+    if (area.get().isEmpty())
+    {
+        glScissor(0, 0, 0, 0);
+        return;
+    }
     const auto a = area.get().translated(-target.x, -target.y);
     const int w = int(target.width), h = int(target.height);
     const int left = std::clamp(int(std::floor(a.getX())) - 1, 0, w);
     const int right = std::clamp(int(std::ceil(a.getRight())) + 1, left, w);
     const int top = std::clamp(int(std::floor(a.getY())) - 1, 0, h);
     const int bottom = std::clamp(int(std::ceil(a.getBottom())) + 1, top, h);
-    glEnable(GL_SCISSOR_TEST);
     glScissor(left, h - bottom, right - left, bottom - top); // rows count up from the bottom
 }
 

@@ -8,8 +8,9 @@ class QelRenderTarget;
 
 // The scissor box while a target is drawn into: an area in the pixels every
 // texture is placed in (one pixel wider all round for textures placed at
-// fractions of a pixel), or none. The previous state comes back at the end,
-// so a target drawn inside another one's partial redraw is not clipped by it.
+// fractions of a pixel; an empty area: no pixel), or none. The previous state
+// comes back at the end, so a target drawn inside another one's partial
+// redraw is not clipped by it.
 class QelTargetScissor
 {
 public:

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 using namespace juce::gl;
 
 namespace
@@ -370,20 +373,30 @@ TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPict
         if (!s.extraRoot)
             roots.resize(2);
     };
+    using Areas = std::vector<juce::Rectangle<float>>;
     struct Step
     {
         const char* name;
         std::function<void(State&)> change;
-        juce::Rectangle<float> within; // empty: the whole picture is drawn again
+        // Each area drawn lies within one of these, so what is drawn is
+        // bounded by their sum. None: the whole picture is drawn again.
+        std::optional<Areas> within;
     };
     const std::vector<Step> steps = {
-        {"repainted under the target", [](State& s) { s.first = 0xFFFFFF00; }, {8, 8, 44, 44}},
-        {"a root moved", [](State& s) { s.looseAt = {320, 210}; }, {298, 198, 74, 64}},
-        {"a root through a target of its own", [](State& s) { s.looseOpacity = 0.5f; }, {318, 208, 54, 54}},
-        {"a root added", [](State& s) { s.extraRoot = true; }, {}},
-        {"failing under the target", [](State& s) { s.firstFails = true; }, {8, 8, 44, 44}},
-        {"back", [](State& s) { s.firstFails = false; }, {8, 8, 44, 44}},
-        {"a root removed", [](State& s) { s.extraRoot = false; }, {}},
+        {"repainted under the target", [](State& s) { s.first = 0xFFFFFF00; }, Areas{{8, 8, 44, 44}}},
+        {"a root moved", [](State& s) { s.looseAt = {320, 210}; }, Areas{{298, 198, 74, 64}}},
+        {"a root through a target of its own", [](State& s) { s.looseOpacity = 0.5f; }, Areas{{318, 208, 54, 54}}},
+        {"a root added", [](State& s) { s.extraRoot = true; }, std::nullopt},
+        {"failing under the target", [](State& s) { s.firstFails = true; }, Areas{{8, 8, 44, 44}}},
+        {"back", [](State& s) { s.firstFails = false; }, Areas{{8, 8, 44, 44}}},
+        {"repainted under the target and a root moved far from it",
+         [](State& s) {
+             s.first = 0xFF00FFFF;
+             s.looseAt = {330, 220};
+         },
+         Areas{{8, 8, 44, 44}, {318, 208, 64, 64}}},
+        {"nothing changed", [](State&) {}, Areas{}},
+        {"a root removed", [](State& s) { s.extraRoot = false; }, std::nullopt},
     };
     onGL([&](QelRenderContext& context) {
         Offscreen window(context, 800, 600, false);
@@ -393,21 +406,20 @@ TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPict
             EXPECT_TRUE(retained.begin(context, 800, 600));
             prepareRenderTree(context, roots);
             retained.addTree(roots);
-            const auto area = retained.area();
+            const auto areas = retained.areas();
             context.pushRenderTarget(retained.target());
-            {
-                const QelTargetScissor scissor(*retained.target(), area);
+            retained.drawChanged(*retained.target(), [&] {
                 glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 glEnable(GL_BLEND);
                 drawRenderTree(context, roots);
-            }
+            });
             context.popRenderTarget();
             retained.present();
             if (pixels != nullptr)
                 *pixels = window.read();
             context.popRenderTarget();
-            return area;
+            return areas;
         };
         State state;
         auto roots = build(state);
@@ -417,17 +429,22 @@ TEST_F(RenderTree, RetainedFrameRedrawsOnlyWhatChangedAndShowsTheWholeFramesPict
             step.change(state);
             apply(roots, state);
             std::vector<uint32_t> pixels, expected;
-            const auto area = draw(roots, &pixels);
+            const auto areas = draw(roots, &pixels);
             frame(context, build(state), &expected);
             ASSERT_EQ(pixels.size(), expected.size());
             size_t wrong = 0;
             for (size_t i = 0; i < pixels.size(); ++i)
                 wrong += pixels[i] != expected[i];
             EXPECT_EQ(wrong, 0u) << step.name;
-            EXPECT_EQ(area.isValid(), !step.within.isEmpty()) << step.name;
-            if (area.isValid() && !step.within.isEmpty())
+            EXPECT_EQ(areas.isValid(), step.within.has_value()) << step.name;
+            if (areas.isValid() && step.within.has_value())
             {
-                EXPECT_TRUE(step.within.contains(area.get())) << step.name << ": " << area.get().toString();
+                for (const auto& area : areas.get())
+                {
+                    EXPECT_TRUE(std::any_of(step.within->begin(), step.within->end(),
+                                            [&](const auto& bound) { return bound.contains(area); }))
+                        << step.name << ": " << area.toString();
+                }
             }
         }
         context.pushRenderTarget(nullptr);
