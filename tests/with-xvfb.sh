@@ -77,4 +77,9 @@ if [ -n "$manager" ]; then
 fi
 status=0
 "$@" || status=$?
+# A failure on a server that went away is the server's: say so, with its log.
+if [ "$status" -ne 0 ] && ! kill -0 "$server" 2>/dev/null; then
+  echo "the X server :$number ended while the command ran:" >&2
+  cat "$log" >&2
+fi
 exit "$status"
