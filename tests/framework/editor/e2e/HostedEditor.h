@@ -115,7 +115,10 @@ struct HostedEditorFixture : EditorFixture
         auto& e = open();
         e.addMouseListener(&seen, true);
         host = std::make_unique<HostWindow>();
-        return showInHostWindow(e, *host, hostScale)
+        // The window's focus as JUCE hears of it, before any input: a focus
+        // event read late hands the keyboard focus to the editor itself, away
+        // from a control a step has just clicked.
+        return showInHostWindow(e, *host, hostScale) && WindowInput::focusWindow(e)
                && (audio == nullptr || dispatchUntil([&] { return audio->blocks.load() > 8; }));
     }
 
