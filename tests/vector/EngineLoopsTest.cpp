@@ -23,6 +23,19 @@ constexpr double multiplier = 2147483629.0;
 constexpr double increment = 2147483587.0;
 constexpr double inverseModulus = 4.656612875245797e-10;
 
+// a and b resized to size values, drawn for a[i] then b[i], index by index.
+template <typename T, class Draw>
+void fillSideBySide(std::vector<T>& a, std::vector<T>& b, std::size_t size, Draw draw)
+{
+    a.resize(size);
+    b.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        a[i] = draw();
+        b[i] = draw();
+    }
+}
+
 TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
 {
     std::mt19937_64 rng(7);
@@ -245,13 +258,7 @@ TEST(EngineLoops, TubeCurveWithSideBandsEqualsItsKernelPassesOnEveryVariant)
                     std::vector<double> a[2], side[2], expected[2];
                     for (unsigned c = 0; c < 2; ++c)
                     {
-                        a[c].resize(n + offsetInArray + 1);
-                        side[c].resize(a[c].size());
-                        for (std::size_t i = 0; i < a[c].size(); ++i)
-                        {
-                            a[c][i] = sample(rng);
-                            side[c][i] = sample(rng);
-                        }
+                        fillSideBySide(a[c], side[c], n + offsetInArray + 1, [&] { return sample(rng); });
                         if (n > 3)
                             side[c][offsetInArray + 2] = std::numeric_limits<double>::quiet_NaN();
                         expected[c] = a[c];
@@ -293,13 +300,7 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
                     std::vector<float> x[2], gains[2], expected[2];
                     for (unsigned c = 0; c < 2; ++c)
                     {
-                        x[c].resize(n + offset + 1);
-                        gains[c].resize(x[c].size());
-                        for (std::size_t i = 0; i < x[c].size(); ++i)
-                        {
-                            x[c][i] = sample(rng);
-                            gains[c][i] = sample(rng);
-                        }
+                        fillSideBySide(x[c], gains[c], n + offset + 1, [&] { return sample(rng); });
                         expected[c] = x[c];
                         float* e = expected[c].data() + offset;
                         vTWL_simd->vMul(gains[c].data() + offset, e, n);
