@@ -104,6 +104,8 @@ struct ChannelLanes<float, UseFMA>
     // back: a channel's pair of coefficients or delays.
     static V loadPair(const T* p) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)); }
     static void storePair(T* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // {p[0], p[1], q[0], q[1]}.
+    static V loadPairs(const T* p, const T* q) { return _mm_loadh_pi(loadPair(p), reinterpret_cast<const __m64*>(q)); }
     // Rows (one channel, N consecutive samples) to columns (one sample, N
     // channels) and back: the same exchange.
     static void transpose(V* v) { _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]); }
@@ -144,7 +146,7 @@ struct ChannelLanes<double, UseFMA>
 // Blocks of N samples are turned from channel rows into sample columns and
 // back; the remaining samples are gathered one column at a time. The
 // coefficients and delays come into the lanes, and the delays go back, by the
-// same exchange, a pair of values per channel at a time.
+// same exchange.
 template <class A, int C, int S, typename T>
 inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
 {
@@ -163,11 +165,36 @@ inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* con
     V b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
     for (int s = 0; s < S; ++s)
     {
-        V spare; // the a0 slot {b0, b1, b2, a0, a1, a2}, never used
-        pairColumns(coefficients, 6 * s, b0[s], b1[s]);
-        pairColumns(coefficients, 6 * s + 2, b2[s], spare);
-        pairColumns(coefficients, 6 * s + 4, a1[s], a2[s]);
-        pairColumns(states, 2 * s, d0[s], d1[s]);
+        if constexpr (N == 4)
+        {
+            // Four lanes take a channel's {b0, b1, b2, a0} in one exchange and
+            // its {a1, a2, d0, d1} in another.
+            V v[N];
+            for (int ch = 0; ch < N; ++ch)
+                v[ch] = A::loadu(coefficients[std::min(ch, C - 1)] + 6 * s);
+            A::transpose(v);
+            b0[s] = v[0];
+            b1[s] = v[1];
+            b2[s] = v[2];
+            for (int ch = 0; ch < N; ++ch)
+            {
+                const int row = std::min(ch, C - 1);
+                v[ch] = A::loadPairs(coefficients[row] + 6 * s + 4, states[row] + 2 * s);
+            }
+            A::transpose(v);
+            a1[s] = v[0];
+            a2[s] = v[1];
+            d0[s] = v[2];
+            d1[s] = v[3];
+        }
+        else
+        {
+            V spare; // the a0 slot {b0, b1, b2, a0, a1, a2}, never used
+            pairColumns(coefficients, 6 * s, b0[s], b1[s]);
+            pairColumns(coefficients, 6 * s + 2, b2[s], spare);
+            pairColumns(coefficients, 6 * s + 4, a1[s], a2[s]);
+            pairColumns(states, 2 * s, d0[s], d1[s]);
+        }
     }
     using O = Ops<A>;
     const auto step = [&](V x) {
