@@ -137,7 +137,7 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
       volumeCompGain(std::max<uint32_t>(config.blockSize, 1), true),
       tremTypeFade(config),
       tubeDrive(config),
-      tubeBuffer(3, config.blockSize),
+      tubeBuffer(4, config.blockSize),
       tubeShelves(config, 2, false),
       dcBlocker(config, 1, false),
       tubeTable(tubeCurveSize, false),

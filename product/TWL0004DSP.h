@@ -94,7 +94,7 @@ public:
     bool lfoRedesignRequested = false;
 
     TWLEasingFloat<double> tubeDrive;
-    TWLAudioBuffer<double> tubeBuffer; // A, B, C
+    TWLAudioBuffer<double> tubeBuffer; // A, B, C, D
     // The mid emphasis: a low shelf then a high shelf, one two-section
     // cascade per channel.
     TWLBiquadM<double> tubeShelves;

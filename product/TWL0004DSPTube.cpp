@@ -160,7 +160,8 @@ void TWL0004DSP::runTubeColour(unsigned n)
 
 // The two channels of a stereo pair with their shelves and DC blockers run side
 // by side. The tube buffer holds the two channels' driven signals in A and B
-// and uses C for one channel at a time; the driven signal and the dry part
+// and what the emphasis removed from each in C and D, which go through the
+// curve and back into A and B in one call; the driven signal and the dry part
 // are formed again from the work channel (unchanged until the end) by the
 // same operations, so every value is the one the channel-by-channel path
 // computes.
@@ -170,7 +171,7 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
     const double drive = tubeDrive.value;
     const double* drives = tubeDrive.buffer.data();
     double* driven[2] = {tubeBuffer.channels[0], tubeBuffer.channels[1]};
-    double* scratch = tubeBuffer.channels[2];
+    double* sideBands[2] = {tubeBuffer.channels[2], tubeBuffer.channels[3]};
     const auto drivenSignal = [&](unsigned c, double* out) {
         if (!ramping)
         {
@@ -190,21 +191,20 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
 
     for (unsigned c = 0; c < 2; ++c)
     {
-        double* a = driven[c];
+        double* side = sideBands[c];
         if (!ramping)
         {
             // The driven signal and what the emphasis removed from it in one pass.
-            TWLWidenScaledLessScaled(work.channels[c], 2.0, drive, a, sideBandScale, scratch, n);
+            TWLWidenScaledLessScaled(work.channels[c], 2.0, drive, driven[c], sideBandScale, side, n);
         }
         else
         {
-            drivenSignal(c, scratch);
-            vTWL_simd->vSubsMul(scratch, a, sideBandScale, scratch, n);
+            drivenSignal(c, side);
+            vTWL_simd->vSubsMul(side, driven[c], sideBandScale, side, n);
         }
-        vTWL_simd->vTabi(a, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, a, n);
-        vTWL_simd->vTabi(scratch, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize, scratch, n);
-        TWLAddQuotient(scratch, sideBandScale, a, n);
     }
+    TWLTabiAddQuotientSets(driven, sideBands, tubeCurveScale, tubeCurveOffset, tubeTableRead, tubeCurveSize,
+                           sideBandScale, 2, n);
     dcBlocker.process(tubeBuffer, n); // its two channels: A and B
 
     for (unsigned c = 0; c < 2; ++c)
@@ -216,7 +216,7 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
             TWLAddScaledNarrow(driven[c], x, 1.0 - drive, x, n);
             continue;
         }
-        double* dry = scratch;
+        double* dry = sideBands[0];
         TWLConvert(x, dry, n);
         vTWL_simd->vMulSub(dry, drives, dry, dry, n);
         vTWL_simd->vNeg(dry, dry, n);

@@ -70,6 +70,12 @@ void TWLAddQuotient(const double* q, double divisor, double* io, unsigned int n)
     TWL_RUN_ON_SELECTED_VARIANT(vAddQuotient, q, divisor, io, n)
 }
 
+void TWLTabiAddQuotientSets(double* const* a, const double* const* s, double scale, double offset, const double* table,
+                            unsigned int len, double divisor, unsigned int sets, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vTabiAddQuotientSets, a, s, scale, offset, table, len, divisor, sets, n)
+}
+
 void TWLRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vRaisedCosine, phases, scale, out, sets, n)

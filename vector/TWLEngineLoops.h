@@ -40,6 +40,14 @@ void TWLWidenScaledLessScaled(const float* in, double s1, double s2, const doubl
                               unsigned int n);
 void TWLAddQuotient(const double* q, double divisor, double* io, unsigned int n);
 
+// a[j][i] = T(a[j][i]) + T(s[j][i]) / divisor in place for sets j, T the
+// selected variant's vTabi (scale, offset, table, len): the values of vTabi on
+// a[j], vTabi on s[j], vsDiv and vAdd pass by pass on every variant, in one
+// call; at small blocks each pass's call costs as much as its arithmetic.
+// Allocates, locks and checks nothing.
+void TWLTabiAddQuotientSets(double* const* a, const double* const* s, double scale, double offset, const double* table,
+                            unsigned int len, double divisor, unsigned int sets, unsigned int n);
+
 // out[j][i] = 0.5 - 0.5 cos(phases[j][i] x scale) for sets j: per set the
 // passes vsMul, TWLCosine and vsMulsAdd (x -0.5, + 0.5) of the selected
 // variant, bit for bit, in one call; at small blocks each pass's call costs

@@ -23,6 +23,19 @@ constexpr double multiplier = 2147483629.0;
 constexpr double increment = 2147483587.0;
 constexpr double inverseModulus = 4.656612875245797e-10;
 
+// a and b resized to size values, drawn for a[i] then b[i], index by index.
+template <typename T, class Draw>
+void fillSideBySide(std::vector<T>& a, std::vector<T>& b, std::size_t size, Draw draw)
+{
+    a.resize(size);
+    b.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        a[i] = draw();
+        b[i] = draw();
+    }
+}
+
 TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
 {
     std::mt19937_64 rng(7);
@@ -221,6 +234,52 @@ TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The tube curve of two channels' driven signals and side bands, the side
+// bands added back, in one call against vTabi, vTabi, vsDiv and vAdd channel
+// by channel, bit for bit: every remainder length (the lookup's last bit
+// depends on where its whole blocks end), starts off the vector boundary,
+// positions below, inside and above the table and NaN, tables of no, one and
+// several entries, the element after n untouched.
+TEST(EngineLoops, TubeCurveWithSideBandsEqualsItsKernelPassesOnEveryVariant)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> sample(-1.3, 1.3);
+    const std::vector<double> table = {-0.9, -0.7, -0.4, -0.1, 0.0, 0.15, 0.5, 0.6, 0.95};
+    const double scale = 3.7, offset = 4.0, divisor = 0.12589254117941667;
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned len : {0u, 1u, unsigned(table.size())})
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offsetInArray : {0u, 1u})
+                {
+                    SCOPED_TRACE(testing::Message() << "len " << len << " n " << n);
+                    std::vector<double> a[2], side[2], expected[2];
+                    for (unsigned c = 0; c < 2; ++c)
+                    {
+                        fillSideBySide(a[c], side[c], n + offsetInArray + 1, [&] { return sample(rng); });
+                        if (n > 3)
+                            side[c][offsetInArray + 2] = std::numeric_limits<double>::quiet_NaN();
+                        expected[c] = a[c];
+                        std::vector<double> sideCurve = side[c];
+                        double* e = expected[c].data() + offsetInArray;
+                        double* q = sideCurve.data() + offsetInArray;
+                        vTWL_simd->vTabi(e, scale, offset, table.data(), len, e, n);
+                        vTWL_simd->vTabi(q, scale, offset, table.data(), len, q, n);
+                        vTWL_simd->vsDiv(q, divisor, q, n);
+                        vTWL_simd->vAdd(q, e, n);
+                    }
+                    double* const io[2] = {a[0].data() + offsetInArray, a[1].data() + offsetInArray};
+                    const double* const sides[2] = {side[0].data() + offsetInArray, side[1].data() + offsetInArray};
+                    TWLTabiAddQuotientSets(io, sides, scale, offset, table.data(), len, divisor, 2, n);
+                    for (unsigned c = 0; c < 2; ++c)
+                        EXPECT_TRUE(arraysMatch(expected[c].data(), a[c].data(), unsigned(a[c].size())));
+                }
+    }
+    vTWL_wrapperReset();
+}
+
 // The tremolo's gains and steady scale on a pair of channels in one call
 // against vMul and vsMul, channel by channel, bit for bit: every remainder
 // length, starts off the vector boundary, products that round, the element
@@ -241,13 +300,7 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
                     std::vector<float> x[2], gains[2], expected[2];
                     for (unsigned c = 0; c < 2; ++c)
                     {
-                        x[c].resize(n + offset + 1);
-                        gains[c].resize(x[c].size());
-                        for (std::size_t i = 0; i < x[c].size(); ++i)
-                        {
-                            x[c][i] = sample(rng);
-                            gains[c][i] = sample(rng);
-                        }
+                        fillSideBySide(x[c], gains[c], n + offset + 1, [&] { return sample(rng); });
                         expected[c] = x[c];
                         float* e = expected[c].data() + offset;
                         vTWL_simd->vMul(gains[c].data() + offset, e, n);

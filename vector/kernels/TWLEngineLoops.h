@@ -13,7 +13,9 @@
 // products and sum in one pass; TWLWidenScaled and TWLAddScaledNarrow call them.
 // vWidenScaledLessScaled and vAddQuotient: the tube stage's side band formed
 // and added back in one pass each; TWLWidenScaledLessScaled and TWLAddQuotient
-// call them. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
+// call them. vTabiAddQuotientSets (defined with the table kernels): the tube
+// curve of the driven signals and their side bands, the side bands added back,
+// for every channel in one call; TWLTabiAddQuotientSets calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
 // in one call; TWLModulate calls it.
@@ -37,6 +39,9 @@
     void vWidenScaledLessScaled(const float* in, double s1, double s2, const double* a, double s3, double* out,    \
                                 unsigned int n);                                                                   \
     void vAddQuotient(const double* q, double divisor, double* io, unsigned int n);                                \
+    void vTabiAddQuotientSets(double* const* a, const double* const* s, double scale, double offset,              \
+                              const double* table, unsigned int len, double divisor, unsigned int sets,           \
+                              unsigned int n);                                                                     \
     void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
                        unsigned int n);                                                                            \
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \

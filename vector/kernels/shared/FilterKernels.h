@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -99,6 +100,12 @@ struct ChannelLanes<float, UseFMA>
     static V fmadd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
     static V fmsub(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
+    // Two consecutive values into the first two lanes (the others zero), and
+    // back: a channel's pair of coefficients or delays.
+    static V loadPair(const T* p) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)); }
+    static void storePair(T* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // {p[0], p[1], q[0], q[1]}.
+    static V loadPairs(const T* p, const T* q) { return _mm_loadh_pi(loadPair(p), reinterpret_cast<const __m64*>(q)); }
     // Rows (one channel, N consecutive samples) to columns (one sample, N
     // channels) and back: the same exchange.
     static void transpose(V* v) { _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]); }
@@ -120,6 +127,8 @@ struct ChannelLanes<double, UseFMA>
     static V fmadd(V a, V b, V c) { return _mm_fmadd_pd(a, b, c); }
     static V fmsub(V a, V b, V c) { return _mm_fmsub_pd(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm_fnmadd_pd(a, b, c); }
+    static V loadPair(const T* p) { return _mm_loadu_pd(p); }
+    static void storePair(T* p, V v) { _mm_storeu_pd(p, v); }
     static void transpose(V* v)
     {
         const V low = _mm_unpacklo_pd(v[0], v[1]);
@@ -132,38 +141,60 @@ struct ChannelLanes<double, UseFMA>
 // runs channel c's coefficients and state through the same operations, in
 // the same order and with the same fusing, as biquadStages on that channel,
 // so every lane's values are bit for bit those of the scalar recursion.
-// Lanes past C run all-zero coefficients on zeros and are never stored.
+// Lanes past C run the last channel's coefficients and delays again on zeros
+// and are never stored.
 // Blocks of N samples are turned from channel rows into sample columns and
-// back; the remaining samples are gathered one column at a time.
+// back; the remaining samples are gathered one column at a time. The
+// coefficients and delays come into the lanes, and the delays go back, by the
+// same exchange.
 template <class A, int C, int S, typename T>
 inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* const* coefficients, T* const* states)
 {
     using V = typename A::V;
     constexpr int N = A::N;
     static_assert(C >= 1 && C <= N, "one vector holds the group");
-    alignas(16) T lanes[7][S][N] = {};
-    for (int ch = 0; ch < C; ++ch)
-        for (int s = 0; s < S; ++s)
-        {
-            const T* c = coefficients[ch] + 6 * s; // c[3] is the spare a0 slot, never read
-            lanes[0][s][ch] = c[0];
-            lanes[1][s][ch] = c[1];
-            lanes[2][s][ch] = c[2];
-            lanes[3][s][ch] = c[4];
-            lanes[4][s][ch] = c[5];
-            lanes[5][s][ch] = states[ch][2 * s];
-            lanes[6][s][ch] = states[ch][2 * s + 1];
-        }
+    // Every channel's pair at offset k into the lanes of two columns.
+    const auto pairColumns = [](const T* const* rows, int k, V& first, V& second) {
+        V v[N];
+        for (int ch = 0; ch < N; ++ch)
+            v[ch] = A::loadPair(rows[std::min(ch, C - 1)] + k);
+        A::transpose(v);
+        first = v[0];
+        second = v[1];
+    };
     V b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
     for (int s = 0; s < S; ++s)
     {
-        b0[s] = A::loadu(lanes[0][s]);
-        b1[s] = A::loadu(lanes[1][s]);
-        b2[s] = A::loadu(lanes[2][s]);
-        a1[s] = A::loadu(lanes[3][s]);
-        a2[s] = A::loadu(lanes[4][s]);
-        d0[s] = A::loadu(lanes[5][s]);
-        d1[s] = A::loadu(lanes[6][s]);
+        if constexpr (N == 4)
+        {
+            // Four lanes take a channel's {b0, b1, b2, a0} in one exchange and
+            // its {a1, a2, d0, d1} in another.
+            V v[N];
+            for (int ch = 0; ch < N; ++ch)
+                v[ch] = A::loadu(coefficients[std::min(ch, C - 1)] + 6 * s);
+            A::transpose(v);
+            b0[s] = v[0];
+            b1[s] = v[1];
+            b2[s] = v[2];
+            for (int ch = 0; ch < N; ++ch)
+            {
+                const int row = std::min(ch, C - 1);
+                v[ch] = A::loadPairs(coefficients[row] + 6 * s + 4, states[row] + 2 * s);
+            }
+            A::transpose(v);
+            a1[s] = v[0];
+            a2[s] = v[1];
+            d0[s] = v[2];
+            d1[s] = v[3];
+        }
+        else
+        {
+            V spare; // the a0 slot {b0, b1, b2, a0, a1, a2}, never used
+            pairColumns(coefficients, 6 * s, b0[s], b1[s]);
+            pairColumns(coefficients, 6 * s + 2, b2[s], spare);
+            pairColumns(coefficients, 6 * s + 4, a1[s], a2[s]);
+            pairColumns(states, 2 * s, d0[s], d1[s]);
+        }
     }
     using O = Ops<A>;
     const auto step = [&](V x) {
@@ -205,15 +236,13 @@ inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* con
 
     for (int s = 0; s < S; ++s)
     {
-        A::storeu(lanes[5][s], d0[s]);
-        A::storeu(lanes[6][s], d1[s]);
+        V v[N];
+        for (int k = 0; k < N; ++k)
+            v[k] = k % 2 == 0 ? d0[s] : d1[s];
+        A::transpose(v);
+        for (int ch = 0; ch < C; ++ch)
+            A::storePair(states[ch] + 2 * s, v[ch]);
     }
-    for (int ch = 0; ch < C; ++ch)
-        for (int s = 0; s < S; ++s)
-        {
-            states[ch][2 * s] = lanes[5][s][ch];
-            states[ch][2 * s + 1] = lanes[6][s][ch];
-        }
 }
 
 // biquadChannelGroup one channel after another within each sample, in

@@ -202,6 +202,49 @@ inline void vTabi(const T* x, T scale, T offset, const T* table, unsigned int le
                     [&](T xk) { return tabiTail(k, xk); }, x, out, n);
 }
 
+// a[j] = T(a[j]) + T(s[j]) / divisor in place for sets j, T the lookup of
+// vTabi: each array's whole blocks and remainder are split where vTabi splits
+// them (its last bit depends on that), and the quotient and the sum are
+// rounded apart as vsDiv and vAdd give them. One lookup serves every set.
+template <class L, int K, typename T = typename L::T>
+inline void vTabiAddQuotientSets(T* const* a, const T* const* s, T scale, T offset, const T* table, unsigned int len,
+                                 T divisor, unsigned int sets, unsigned int n)
+{
+    if (n == 0)
+        return;
+    if (len == 0)
+    {
+        // Every lookup gives 0.
+        for (unsigned int j = 0; j < sets; ++j)
+            for (unsigned int i = 0; i < n; ++i)
+                a[j][i] = T(0) / divisor + T(0);
+        return;
+    }
+    using O = Ops<L>;
+    constexpr int N = static_cast<int>(L::N);
+    constexpr int B = N * K;
+    const Lookup<L> k(scale, offset, table, len, T(0), T(0));
+    const auto d = L::set1(divisor);
+    const int m = blockedCount<B>(n);
+    for (unsigned int j = 0; j < sets; ++j)
+    {
+        T* x = a[j];
+        const T* side = s[j];
+        int i = 0;
+        for (; i < m; i += B)
+        {
+            alignas(64) T sideCurve[B];
+            tabiBlock<L, K, false>(k, side + i, sideCurve);
+            tabiBlock<L, K, false>(k, x + i, x + i);
+#pragma GCC unroll 4
+            for (int v = 0; v < K; ++v)
+                L::storeu(x + i + v * N, O::add(O::div(L::loadu(sideCurve + v * N), d), L::loadu(x + i + v * N)));
+        }
+        for (; i < static_cast<int>(n); ++i)
+            x[i] = tabiTail(k, side[i]) / divisor + tabiTail(k, x[i]);
+    }
+}
+
 // Linear lookup extrapolated beyond both ends with the slope of the end
 // entries. A one-entry table has no slope and extrapolates flat; an empty
 // table gives zeros.
