@@ -323,7 +323,13 @@ TEST_F(EveryControl, EachStepMovesTheParameterAndEachGestureIsOneUndoStep)
     // Presses further apart than JUCE chains clicks (a double click right
     // after a drag from the same spot would count three).
     const auto apart = unsigned(2 * juce::MouseEvent::getDoubleClickTimeout() + 100);
-    for (const Row& row : rows())
+    // The longer soak drives every control many times: the whole table again
+    // and again in the one window.
+    const auto once = rows();
+    std::vector<Row> table;
+    for (int round = 0, rounds = soakRequested() == Soak::longer ? 20 : 1; round < rounds; ++round)
+        table.insert(table.end(), once.begin(), once.end());
+    for (const Row& row : table)
     {
         if (editor == nullptr || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off))
         {

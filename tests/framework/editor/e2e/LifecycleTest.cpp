@@ -5,13 +5,12 @@
 // a state restore. After each close the host finds every gesture ended and
 // the audio running, and no controller is learnt with no window to show it.
 // TWL_VALIDATION_SOAK=1 makes 100 cycles and compares the resident memory
-// after the 100th close with that after the 10th.
+// after the 100th close with that after the 10th; TWL_VALIDATION_SOAK=long
+// makes 1,000 and reports the resident memory after the last as well.
 
 #include "HostedEditor.h"
 #include "ToolbarMenus.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -28,12 +27,6 @@ long residentBytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
-}
-
-bool soaking()
-{
-    const char* soak = std::getenv("TWL_VALIDATION_SOAK");
-    return soak != nullptr && std::strcmp(soak, "1") == 0;
 }
 
 struct Lifecycle : HostedEditorFixture
@@ -170,8 +163,9 @@ TEST_F(Lifecycle, ClosesAtAnyMomentLeaveTheHostsGesturesEndedAndTheAudioRunning)
     processor->pluginState.setAdvancedPaneOpen(true);
     setUIScale(100);
     const auto table = moments();
-    const int cycles = soaking() ? 100 : int(table.size());
-    long residentAfter10 = 0;
+    const Soak soak = soakRequested();
+    const int cycles = soak == Soak::longer ? 1000 : soak == Soak::soak ? 100 : int(table.size());
+    long residentAfter10 = 0, residentAfter100 = 0;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         const Moment& moment = table[size_t(cycle) % table.size()];
@@ -190,10 +184,19 @@ TEST_F(Lifecycle, ClosesAtAnyMomentLeaveTheHostsGesturesEndedAndTheAudioRunning)
         EXPECT_TRUE(dispatchUntil([&] { return audio->blocks.load() > blocks + 2; }));
         if (cycle + 1 == 10)
             residentAfter10 = residentBytes();
+        if (cycle + 1 == 100)
+            residentAfter100 = residentBytes();
     }
-    if (soaking())
+    if (soak == Soak::longer)
     {
         const long growth = residentBytes() - residentAfter10;
+        std::cout << "resident memory after close " << cycles << " minus after close 10: " << growth / 1024
+                  << " KiB\n";
+        RecordProperty("ResidentGrowthToLastKiB", std::to_string(growth / 1024));
+    }
+    if (soak != Soak::none)
+    {
+        const long growth = residentAfter100 - residentAfter10;
         std::cout << "resident memory after close 100 minus after close 10: " << growth / 1024 << " KiB\n";
         RecordProperty("ResidentGrowthKiB", std::to_string(growth / 1024));
         // AddressSanitizer holds freed blocks in quarantine, so resident memory
