@@ -324,14 +324,16 @@ TEST_F(EveryControl, EachStepMovesTheParameterAndEachGestureIsOneUndoStep)
     // after a drag from the same spot would count three).
     const auto apart = unsigned(2 * juce::MouseEvent::getDoubleClickTimeout() + 100);
     // The longer soak drives every control many times: the whole table again
-    // and again in the one window.
+    // and again, each time in a new window (the last row leaves the keyboard
+    // focus with a menu's window that has gone).
     const auto once = rows();
     std::vector<Row> table;
     for (int round = 0, rounds = soakRequested() == Soak::longer ? 20 : 1; round < rounds; ++round)
         table.insert(table.end(), once.begin(), once.end());
-    for (const Row& row : table)
+    for (size_t r = 0; r < table.size(); ++r)
     {
-        if (editor == nullptr || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off))
+        const Row& row = table[r];
+        if (r % once.size() == 0 || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off))
         {
             close();
             QelUserPrefs().scrolling.set(row.scrolling ? QelUserPrefs::Toggle::on : QelUserPrefs::Toggle::off);
