@@ -320,12 +320,13 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
 }
 
 // The editor opened and closed again and again while the audio thread
-// processes at real-time pace. TWL_VALIDATION_SOAK=1 runs 50 cycles; the
-// sanitizer passes catch what a few already show.
+// processes at real-time pace. TWL_VALIDATION_SOAK=1 (or "long") runs 50
+// cycles; the sanitizer passes catch what a few already show.
 TEST_F(EditorGL, OpensAndClosesWhileAudioRuns)
 {
     const char* soak = std::getenv("TWL_VALIDATION_SOAK");
-    const int cycles = soak != nullptr && std::strcmp(soak, "1") == 0 ? 50 : 3;
+    const bool soaking = soak != nullptr && (std::strcmp(soak, "1") == 0 || std::strcmp(soak, "long") == 0);
+    const int cycles = soaking ? 50 : 3;
     constexpr int blockSize = 256;
     processor->prepareToPlay(48000.0, blockSize);
     std::atomic<bool> stop{false};
