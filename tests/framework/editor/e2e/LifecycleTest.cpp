@@ -11,6 +11,8 @@
 #include "HostedEditor.h"
 #include "ToolbarMenus.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -20,9 +22,11 @@
 
 namespace
 {
-// Resident set size of this process in bytes.
+// Resident set size of this process in bytes, once the allocator has handed
+// its free pages back: what is still held, not what freed windows left cached.
 long residentBytes()
 {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
