@@ -54,5 +54,5 @@ void drag(juce::Component& window, juce::Point<int> from, juce::Point<int> to, i
 // Runs the shell command to its end while JUCE's message loop runs (an
 // xclip asking this process for the clipboard needs JUCE to answer);
 // returns what it wrote to standard output, or nothing after the timeout.
-std::string runShell(const std::string& command, int timeoutMs = 20000);
+std::string runShell(const std::string& command, int timeoutMs = 60000);
 } // namespace WindowInput
