@@ -214,7 +214,7 @@ TEST_F(HostedVst3Editor, OpensInTheHostsWindowAndClosesTwice)
 TEST_F(HostedVst3Editor, TwoInstancesOpenTheirEditorsTogetherWhileAudioRuns)
 {
     startTwoInstances();
-    const int openings = validation::soak() ? 100 : 20;
+    const int openings = soaking() ? 100 : 20;
     std::vector<double> firstFrameMs;
     double residentAfterFirst = 0;
     for (int opening = 0; opening < openings; ++opening)

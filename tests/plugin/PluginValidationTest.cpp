@@ -132,7 +132,7 @@ TEST_P(EveryFormat, OutputStaysFiniteAndNormalAtEveryRateBlockSizeAndHQState)
     const double rates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
     const int blocks[] = {1, 16, 64, 512, 1024, 4096, 0}; // 0: random sizes up to 1024
     const Signal signals[] = {Signal::silence, Signal::noise, Signal::dc, Signal::impulses, Signal::tiny};
-    const size_t signalFrames = soak() ? 65536 : 4096;
+    const size_t signalFrames = soaking() ? 65536 : 4096;
     std::mt19937 random(11);
     int combinations = 0;
     for (double rate : rates)
@@ -204,7 +204,7 @@ TEST_P(EveryFormat, HostileAutomationEvery32SamplesKeepsTheOutputFinite)
     const float hostile[] = {-1.0f, 2.0f, 1e9f, -1e9f, NAN, INFINITY, -INFINITY};
     std::uniform_int_distribution<int> pickHostile(0, int(std::size(hostile)) - 1);
 
-    const size_t frames = soak() ? 48000 * 60 : 48000 * 4;
+    const size_t frames = soaking() ? 48000 * 60 : 48000 * 4;
     Stereo audio(makeSignal(Signal::noise, frames, 3), makeSignal(Signal::noise, frames, 4));
     size_t hostileValues = 0;
     for (size_t start = 0; start < frames; start += 32)

@@ -48,7 +48,7 @@ Phases runArmed(juce::AudioProcessor& processor)
     auto& parameters = processor.getParameters();
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
-    const int steadyBlocks = validation::soak() ? 20000 : 1000;
+    const int steadyBlocks = soaking() ? 20000 : 1000;
     for (int b = 0; b < 2 * steadyBlocks; ++b)
     {
         const bool swapping = b >= steadyBlocks;

@@ -2,6 +2,8 @@
 
 // Test signals and output checks shared by the validation tests.
 
+#include "../support/Soak.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -12,14 +14,6 @@
 
 namespace validation
 {
-
-// The soak (TWL_VALIDATION_SOAK=1, or "long", which includes it) runs every
-// check longer and with more random cases; the default run fits the CI budget.
-inline bool soak()
-{
-    const char* value = std::getenv("TWL_VALIDATION_SOAK");
-    return value != nullptr && (std::string(value) == "1" || std::string(value) == "long");
-}
 
 enum class Signal
 {

@@ -55,23 +55,18 @@ public:
     template <typename Draw>
     void drawChanged(const QelRenderTarget& target, Draw&& draw) const
     {
+        using Box = TWLChecked<juce::Rectangle<float>>;
+        const auto drawWithin = [&](const Box& box) {
+            const QelTargetScissor scissor(target, box);
+            draw();
+        };
         if (whole || picture == nullptr)
-        {
-            const QelTargetScissor scissor(target, {});
-            draw();
-            return;
-        }
-        if (changed.empty())
-        {
-            const QelTargetScissor scissor(target, TWLChecked<juce::Rectangle<float>>(juce::Rectangle<float>()));
-            draw();
-            return;
-        }
-        for (const auto& area : changed)
-        {
-            const QelTargetScissor scissor(target, TWLChecked<juce::Rectangle<float>>(area));
-            draw();
-        }
+            drawWithin({});
+        else if (changed.empty())
+            drawWithin(Box(juce::Rectangle<float>()));
+        else
+            for (const auto& area : changed)
+                drawWithin(Box(area));
     }
 
     // Into the current target (the window, single-sampled), the scissor test

@@ -1,6 +1,7 @@
 // The editor as a host shows it: a top-level window under the test display
 // with its OpenGL context, its timer and its render thread.
 
+#include "../../support/Soak.h"
 #include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 #include "XWindowSize.h"
@@ -324,9 +325,7 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
 // cycles; the sanitizer passes catch what a few already show.
 TEST_F(EditorGL, OpensAndClosesWhileAudioRuns)
 {
-    const char* soak = std::getenv("TWL_VALIDATION_SOAK");
-    const bool soaking = soak != nullptr && (std::strcmp(soak, "1") == 0 || std::strcmp(soak, "long") == 0);
-    const int cycles = soaking ? 50 : 3;
+    const int cycles = soaking() ? 50 : 3;
     constexpr int blockSize = 256;
     processor->prepareToPlay(48000.0, blockSize);
     std::atomic<bool> stop{false};

@@ -1,6 +1,7 @@
 // The processor with the product engine, driven the way a host drives it
 // over a long time: the LFO locked to the host's transport.
 
+#include "../../support/Soak.h"
 #include "framework/processor/QelAudioProcessor.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamConversion.h"
@@ -44,12 +45,6 @@ double phaseDistance(double a, double b)
     return std::fabs(d > 1.0 ? d - 2.0 : d < -1.0 ? d + 2.0 : d);
 }
 
-bool soak()
-{
-    const char* value = std::getenv("TWL_VALIDATION_SOAK");
-    return value != nullptr && std::string(value) == "1";
-}
-
 } // namespace
 
 // A quarter note at x1: one LFO cycle per beat, so after a block the phase
@@ -61,7 +56,7 @@ TEST(ProcessorUnderHost, TempoSyncedLfoFollowsTheHostPositionAndRelocksAfterLoop
         int hq;
         double minutes;
     };
-    const Case cases[] = {{0, soak() ? 60.0 : 10.0}, {1, soak() ? 10.0 : 1.0}};
+    const Case cases[] = {{0, soaking() ? 60.0 : 10.0}, {1, soaking() ? 10.0 : 1.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE("HQ " + std::to_string(c.hq));

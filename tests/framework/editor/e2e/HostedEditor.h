@@ -6,6 +6,7 @@
 // the X server. Values are read as a host reads them, through the
 // parameters.
 
+#include "../../../support/Soak.h"
 #include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 #include "RealTimeAudio.h"
@@ -92,21 +93,6 @@ inline TestImage settledGrab(QelAudioProcessorEditor& e, juce::Rectangle<int> sc
         previous = std::move(next);
     }
     return previous;
-}
-
-// The soaks run only on request: TWL_VALIDATION_SOAK=1 asks for the soak,
-// TWL_VALIDATION_SOAK=long for the longer one (which includes the soak).
-enum class Soak
-{
-    none,
-    soak,
-    longer,
-};
-inline Soak soakRequested()
-{
-    const char* value = std::getenv("TWL_VALIDATION_SOAK");
-    const std::string v = value != nullptr ? value : "";
-    return v == "long" ? Soak::longer : v == "1" ? Soak::soak : Soak::none;
 }
 
 struct HostedEditorFixture : EditorFixture
