@@ -13,6 +13,7 @@ export CCACHE_SLOPPINESS=time_macros
 build=${TWL_BUILD_DIR:-build-tests}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON -DTWL_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$(nproc)"
+echo "== built (at $SECONDS s)"
 
 # Sanitizer passes over the tests that exercise memory and threads. Only those
 # targets are built (a sanitized build of everything does not fit a 2-core CI
@@ -28,7 +29,7 @@ sanitized_tests() {
   for target in "$@"; do
     binary=$(find "$dir/tests" -type f -name "$target" -perm -u+x | head -n 1)
     [ -n "$binary" ] || { echo "no binary for $target in $dir" >&2; exit 1; }
-    echo "== $sanitizer: $target"
+    echo "== $sanitizer: $target (at $SECONDS s)"
     display=()
     if [[ " ${gui_targets[*]} " == *" $target "* ]]; then
       display=("${gui_display[@]}")
@@ -73,4 +74,5 @@ fi
 sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
 
 # The full suite last, so that its summary closes the output.
+echo "== the full suite (at $SECONDS s)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
