@@ -4,6 +4,7 @@
 // of signal and receiver dies first, the other is never called into afterwards.
 // Nothing here locks; a signal and its receivers are used by one thread at a time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() override { disconnect(); }
+
+    // False once disconnected: by its receiver's end, or its signal's.
+    bool connected() const { return ring != nullptr; }
 
     void disconnect() override
     {
@@ -344,6 +348,19 @@ private:
         linked->next = head;
         head->prev->next = linked;
         head->prev = linked;
+
+        // The records of connections that have ended go first, so that a signal
+        // outliving many receivers (an editor opened and closed again and again)
+        // and a receiver outliving many signals keep only live ones.
+        connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                         [](const std::shared_ptr<Lib::ConnectionBase>& c) {
+                                             return !static_cast<const ConnectionType&>(*c).connected();
+                                         }),
+                          connections.end());
+        auto& received = receiver->connections;
+        received.erase(std::remove_if(received.begin(), received.end(),
+                                      [](const std::weak_ptr<Lib::ConnectionBase>& c) { return c.expired(); }),
+                       received.end());
 
         // Should an append run out of memory, the connection dies with this
         // scope and its destructor unlinks the node: no half-made connection stays.

@@ -1,4 +1,7 @@
 #include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -123,6 +126,39 @@ TEST(QelSignals, SignalDestroyedFirstLeavesReceiversSafe)
     }
     receiver.reset(); // finds only expired connections
     EXPECT_EQ(log, (Log{"r", "r"}));
+}
+
+// A signal outliving its receivers (as a processor's outlives each editor) and
+// a receiver outliving its signals keep no record of the connections that have
+// ended: the heap in use stays flat however many come and go.
+TEST(QelSignals, ConnectionsThatEndedLeaveNothingBehind)
+{
+#if defined(__GLIBC__)
+    Log log;
+    QelSignals::Signal<void()> kept;
+    Receiver staying(log, "staying");
+    kept.connect(&Receiver::plain, &staying);
+    const auto comeAndGo = [&](int times) {
+        for (int i = 0; i < times; ++i)
+        {
+            {
+                Receiver gone(log, "gone");
+                kept.connect(&Receiver::plain, &gone);
+            }
+            QelSignals::Signal<void()> passing;
+            passing.connect(&Receiver::plain, &staying);
+        }
+    };
+    comeAndGo(100);
+    const size_t before = mallinfo2().uordblks;
+    comeAndGo(10000);
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LE(after, before + 4096) << "bytes in use grew from " << before << " to " << after;
+    kept.emit();
+    EXPECT_EQ(log, (Log{"staying"}));
+#else
+    GTEST_SKIP() << "reads the heap in use through glibc";
+#endif
 }
 
 // A slot changes the connections of the signal that is calling it. Each row
