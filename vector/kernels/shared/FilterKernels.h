@@ -16,6 +16,23 @@ TWL_KERNELS_BEGIN
 namespace filter
 {
 
+// One sample x through S stages of transposed direct form II, the delays
+// d0, d1 carried on: the recursion every biquad kernel runs, on one value or
+// on the lanes of a vector.
+template <class O, int S, typename V>
+inline V directFormStages(V x, const V* b0, const V* b1, const V* b2, const V* a1, const V* a2, V* d0, V* d1)
+{
+#pragma GCC unroll 4
+    for (int s = 0; s < S; ++s)
+    {
+        const V y = O::mulAdd(b0[s], x, d0[s]);
+        d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
+        d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
+        x = y;
+    }
+    return x;
+}
+
 // Stages of a biquad cascade run together over the whole buffer, their states
 // kept in registers. A stage's output at sample i depends only on its own
 // input up to i, so running the cascade in groups of stages gives the same
@@ -37,19 +54,7 @@ inline void biquadStages(T* buffer, unsigned int n, const T* coefficients, T* st
         d1[s] = state[2 * s + 1];
     }
     for (unsigned int i = 0; i < n; ++i)
-    {
-        T x = buffer[i];
-#pragma GCC unroll 4
-        for (int s = 0; s < S; ++s)
-        {
-            // Transposed direct form II.
-            const T y = O::mulAdd(b0[s], x, d0[s]);
-            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
-            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
-            x = y;
-        }
-        buffer[i] = x;
-    }
+        buffer[i] = directFormStages<O, S>(buffer[i], b0, b1, b2, a1, a2, d0, d1);
     for (int s = 0; s < S; ++s)
     {
         state[2 * s] = d0[s];
@@ -160,17 +165,7 @@ inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const 
         d0[s] = d0Out[s];
         d1[s] = d1Out[s];
     }
-    const auto step = [&](V x) {
-#pragma GCC unroll 4
-        for (int s = 0; s < S; ++s)
-        {
-            const V y = O::mulAdd(b0[s], x, d0[s]);
-            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
-            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
-            x = y;
-        }
-        return x;
-    };
+    const auto step = [&](V x) { return directFormStages<O, S>(x, b0, b1, b2, a1, a2, d0, d1); };
 
     const unsigned int whole = n - n % N;
     unsigned int i = 0;
@@ -329,18 +324,7 @@ inline void biquadChannelScalars(T* const* buffers, unsigned int n, const T* con
     {
 #pragma GCC unroll 4
         for (int ch = 0; ch < C; ++ch)
-        {
-            T x = out[ch][i];
-#pragma GCC unroll 4
-            for (int s = 0; s < S; ++s)
-            {
-                const T y = O::mulAdd(b0[ch][s], x, d0[ch][s]);
-                d0[ch][s] = O::nmulAdd(a1[ch][s], y, O::mulAdd(b1[ch][s], x, d1[ch][s]));
-                d1[ch][s] = O::mulSub(b2[ch][s], x, O::mul(a2[ch][s], y));
-                x = y;
-            }
-            out[ch][i] = x;
-        }
+            out[ch][i] = directFormStages<O, S>(out[ch][i], b0[ch], b1[ch], b2[ch], a1[ch], a2[ch], d0[ch], d1[ch]);
     }
     for (int ch = 0; ch < C; ++ch)
         for (int s = 0; s < S; ++s)
