@@ -46,6 +46,8 @@ TWLBiquad<T>::TWLBiquad(const TWLAudioConfig& config, unsigned sectionCapacity, 
 template <typename T>
 void TWLBiquad<T>::clearSections()
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     pendingCoefficients.clear();
     for (uint32_t s = 0; s < maxSections; ++s)
         pendingCoefficients[5 * s] = 1.0;
@@ -57,6 +59,8 @@ template <typename T>
 void TWLBiquad<T>::addSections(unsigned type, bool invert, double rate, double frequency, double gainDb, double q,
                                double order)
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     double* records = designBuffer.data();
     const unsigned k = designBiquadCascade(&records, type, invert, rate, frequency, gainDb, q, order);
     for (unsigned i = 0; i < k; ++i)
@@ -217,11 +221,9 @@ void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
     const std::size_t numChannelsHere = std::min<std::size_t>(channels.size(), buffer.numChannels);
     if (lanesHeld)
     {
-        // The same channels, still at rest: the lanes carry on.
-        bool steady = numChannelsHere == lanes.count;
-        for (std::size_t c = 0; steady && c < numChannelsHere; ++c)
-            steady = channels[c]->atRest();
-        if (steady && lanes.process(buffer.channels.data(), n))
+        // The channels are still at rest: whatever would change that (a
+        // design, a reset, a channel run alone) took the delays back first.
+        if (numChannelsHere == lanes.count && lanes.process(buffer.channels.data(), n))
             return;
         scatterLanes();
     }

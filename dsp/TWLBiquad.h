@@ -45,13 +45,10 @@ public:
     // banks ask every channel every block.
     bool preparePlainPass()
     {
-        if (atRest())
+        if (!changed && (!crossfadeChanges || crossfadeAtRest()))
             return true;
         return prepareAfterChange();
     }
-    // Nothing pending and no crossfade to run or start: a plain pass would
-    // change nothing but the samples and delays.
-    bool atRest() const { return !changed && (!crossfadeChanges || crossfadeAtRest()); }
     // Clears the filter state; the pending sections stay.
     void reset() override;
 
@@ -69,7 +66,8 @@ public:
     std::unique_ptr<TWLEasingFloat<T>> crossfade;
     bool changed = true;
     // The bank whose lanes may hold this filter's delays (none alone): every
-    // call here that reads or changes the delays takes them back first.
+    // call here that reads or changes the delays, or that ends its rest (a
+    // design), takes them back first.
     TWLBiquadM<T>* laneOwner = nullptr;
 
 private:
