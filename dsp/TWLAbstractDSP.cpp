@@ -111,9 +111,13 @@ void TWLAbstractDSP::endBlock()
     // A state has something to forget only when set marked a change (every
     // change sets changed): at small blocks the stores to every parameter's
     // state cost more than the test.
-    for (TWLTrackedValue<float>& state : paramStates)
-        if (state.changed)
-            state.endBlock();
+    if (paramStatesMayHaveChanged)
+    {
+        for (TWLTrackedValue<float>& state : paramStates)
+            if (state.changed)
+                state.endBlock();
+        paramStatesMayHaveChanged = false;
+    }
     for (auto& entry : extraValueStates)
         entry.second.endBlock();
     isPlaying.endBlock();
@@ -132,6 +136,7 @@ void TWLAbstractDSP::setParameter(unsigned index, bool applyTransform, float val
     if (state.value == value)
         return;
     state.set(applyTransform ? valueTransform(index, value) : value);
+    paramStatesMayHaveChanged = true;
 }
 
 void TWLAbstractDSP::setPositionAndTempo(double ppq, double newBpm)

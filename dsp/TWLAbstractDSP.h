@@ -101,6 +101,10 @@ public:
     ValueFunction valueTransform;
     ValueFunction normalise; // for the engine's own use
     std::vector<TWLTrackedValue<float>> paramStates;
+    // Set by whatever may mark a parameter state changed (construction,
+    // setParameter, an engine swap); endBlock walks the states only then: at
+    // small blocks the walk cost more than a test.
+    bool paramStatesMayHaveChanged = true;
     std::shared_ptr<TWLResetter> resetter;
     TWLAudioConfig config;         // internal rate, max(inputs, outputs) channels
     TWLAudioConfig inputConfig;    // internal rate, input channels

@@ -46,6 +46,8 @@ TWLBiquad<T>::TWLBiquad(const TWLAudioConfig& config, unsigned sectionCapacity, 
 template <typename T>
 void TWLBiquad<T>::clearSections()
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     pendingCoefficients.clear();
     for (uint32_t s = 0; s < maxSections; ++s)
         pendingCoefficients[5 * s] = 1.0;
@@ -57,6 +59,8 @@ template <typename T>
 void TWLBiquad<T>::addSections(unsigned type, bool invert, double rate, double frequency, double gainDb, double q,
                                double order)
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     double* records = designBuffer.data();
     const unsigned k = designBiquadCascade(&records, type, invert, rate, frequency, gainDb, q, order);
     for (unsigned i = 0; i < k; ++i)
@@ -96,6 +100,8 @@ bool TWLBiquad<T>::prepareAfterChange()
 template <typename T>
 void TWLBiquad<T>::process(T* samples, unsigned n)
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     if (preparePlainPass())
     {
         active.process(samples, n);
@@ -136,6 +142,9 @@ void TWLBiquad<T>::process(T* samples, unsigned n)
 template <typename T>
 void TWLBiquad<T>::processChained(TWLBiquad& next, T* samples, unsigned n)
 {
+    for (TWLBiquad* block : {this, &next})
+        if (block->laneOwner)
+            block->laneOwner->leaveLanes();
     if (crossfadeChanges || next.crossfadeChanges)
     {
         process(samples, n);
@@ -157,6 +166,8 @@ void TWLBiquad<T>::processChained(TWLBiquad& next, T* samples, unsigned n)
 template <typename T>
 void TWLBiquad<T>::reset()
 {
+    if (laneOwner)
+        laneOwner->leaveLanes();
     active.clear();
     if (crossfadeChanges)
     {
@@ -175,7 +186,10 @@ TWLBiquadM<T>::TWLBiquadM(const TWLAudioConfig& config, unsigned maxSections, bo
     const TWLAudioConfig channelConfig{config.blockSize, config.sampleRate, childResetter, config.numChannels};
     channels.reserve(numChannels);
     for (uint32_t c = 0; c < numChannels; ++c)
+    {
         channels.push_back(std::make_unique<TWLBiquad<T>>(channelConfig, maxSections, crossfadeChanges));
+        channels.back()->laneOwner = this;
+    }
 }
 
 template <typename T>
@@ -204,11 +218,20 @@ void TWLBiquadM<T>::copySectionsToAllChannels()
 template <typename T>
 void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
 {
+    const std::size_t numChannelsHere = std::min<std::size_t>(channels.size(), buffer.numChannels);
+    if (lanesHeld)
+    {
+        // The channels are still at rest: whatever would change that (a
+        // design, a reset, a channel run alone) took the delays back first.
+        if (numChannelsHere == lanes.count && lanes.process(buffer.channels.data(), n))
+            return;
+        scatterLanes();
+    }
+
     constexpr std::size_t maxSideBySide = 16;
     vTWL_biquad::Biquad<T>* cascades[maxSideBySide];
     T* buffers[maxSideBySide];
     unsigned count = 0;
-    const std::size_t numChannelsHere = std::min<std::size_t>(channels.size(), buffer.numChannels);
     for (std::size_t c = 0; c < numChannelsHere; ++c)
     {
         TWLBiquad<T>& channel = *channels[c];
@@ -223,7 +246,23 @@ void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
             channel.process(buffer.channels[c], n);
         }
     }
+    // Every channel plain: the lanes take them when they fit.
+    if (count == numChannelsHere && lanes.gather(cascades, count) && lanes.process(buffers, n))
+    {
+        lanesHeld = true;
+        return;
+    }
     vTWL_biquad::processChannels(cascades, buffers, count, n);
+}
+
+template <typename T>
+void TWLBiquadM<T>::scatterLanes()
+{
+    lanesHeld = false;
+    vTWL_biquad::Biquad<T>* cascades[vTWL_biquad::LaneSet<T>::lanes];
+    for (unsigned c = 0; c < lanes.count; ++c)
+        cascades[c] = &channels[c]->active;
+    lanes.scatter(cascades);
 }
 
 template class TWLBiquad<float>;

@@ -18,6 +18,9 @@
 // (150 ms at the default speed). One crossfade runs at a time; a change that
 // arrives meanwhile waits, and only the latest sections are installed.
 template <typename T>
+class TWLBiquadM;
+
+template <typename T>
 class TWLBiquad : public TWLAudioBase
 {
 public:
@@ -62,6 +65,10 @@ public:
     // Fade position: 0 the old cascade, 1 the new one.
     std::unique_ptr<TWLEasingFloat<T>> crossfade;
     bool changed = true;
+    // The bank whose lanes may hold this filter's delays (none alone): every
+    // call here that reads or changes the delays, or that ends its rest (a
+    // design), takes them back first.
+    TWLBiquadM<T>* laneOwner = nullptr;
 
 private:
     // The fade neither runs nor has a snap to consume: its process(1) would
@@ -84,10 +91,24 @@ public:
 
     void copySectionsToAllChannels();
     // Channel c of the block through channel c's filter; the channels that
-    // are not crossfading run side by side, with the same results.
+    // are not crossfading run side by side, with the same results. A few
+    // channels at rest with the same one or two sections keep their
+    // coefficients and delays in vector lanes from block to block.
     void process(TWLAudioBuffer<T>& buffer, unsigned n);
+    // The channels' delays back from the lanes, if the lanes hold them.
+    void leaveLanes()
+    {
+        if (lanesHeld)
+            scatterLanes();
+    }
 
     std::vector<std::unique_ptr<TWLBiquad<T>>> channels;
+
+private:
+    void scatterLanes();
+
+    vTWL_biquad::LaneSet<T> lanes;
+    bool lanesHeld = false;
 };
 
 extern template class TWLBiquad<float>;

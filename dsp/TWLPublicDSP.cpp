@@ -394,6 +394,7 @@ void TWLPublicDSP::swapInUpcomingDSP(bool waitForFadeOut, bool cleanupOnWorkThre
     // The new engine recomputes everything in its first block.
     for (TWLTrackedValue<float>& state : next.paramStates)
         state.changed = true;
+    next.paramStatesMayHaveChanged = true;
 
     inactiveDSP = activeDSP;
     activeDSP = upcomingDSP;

@@ -109,6 +109,10 @@ public:
     // Wave does.
     float steadyWaveWeights[3] = {};
     float steadyWaveWeightsFor = std::numeric_limits<float>::quiet_NaN();
+    // 2^(-1 / k) of a steady bias exponent k and the k it is for (none at
+    // first): the oscillator's alignment changes only when the Bias does.
+    float steadyBiasAlignment = 0.0f;
+    float steadyBiasAlignmentFor = std::numeric_limits<float>::quiet_NaN();
 
 private:
     bool changed(unsigned index) const { return paramStates[index].changed; }
@@ -137,6 +141,8 @@ private:
     void runTremolo(unsigned numSamples);
     void runOscillator(unsigned numSamples);
     void shapeWaves(unsigned numSamples);
+    // 2^(-1 / k) for the steady bias exponent k.
+    float biasAlignment();
     void redesignLfoSmoothing();
     void stepTremTypeMachine();
     void redesignCrossover();

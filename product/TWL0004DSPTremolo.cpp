@@ -171,7 +171,7 @@ void TWL0004DSP::runOscillator(unsigned n)
         }
         else
         {
-            vTWL_simd->vFill(align, std::exp(minusLn2 / biasExponent.value), n);
+            vTWL_simd->vFill(align, biasAlignment(), n);
         }
         if (symmetry.isRamping())
             vTWL_simd->vMul(symmetry.buffer.data(), align, n);
@@ -181,7 +181,7 @@ void TWL0004DSP::runOscillator(unsigned n)
     }
     else
     {
-        vTWL_simd->vsAdd(set0, std::exp(minusLn2 / biasExponent.value) * symmetry.value, set0, n);
+        vTWL_simd->vsAdd(set0, biasAlignment() * symmetry.value, set0, n);
     }
 
     if (changed(StereoPhase))
@@ -216,6 +216,17 @@ void TWL0004DSP::runOscillator(unsigned n)
         vTWL_simd->vFrac(p, p, n);
         Shapes::warpSymmetry(p, n, symmetry.buffer.data());
     }
+}
+
+float TWL0004DSP::biasAlignment()
+{
+    const float k = biasExponent.value;
+    if (std::memcmp(&k, &steadyBiasAlignmentFor, sizeof k) != 0)
+    {
+        steadyBiasAlignment = std::exp(minusLn2 / k);
+        steadyBiasAlignmentFor = k;
+    }
+    return steadyBiasAlignment;
 }
 
 void TWL0004DSP::shapeWaves(unsigned n)

@@ -241,6 +241,62 @@ void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int
     }
 }
 
+template <typename T>
+bool LaneSet<T>::gather(Biquad<T>* const* cascades, unsigned int n)
+{
+    if (n < 2 || n > lanes || vTWL_simd.kind() == TWLVariant::None)
+        return false;
+    const unsigned int depth = cascades[0]->activeStages;
+    if (depth != 1 && depth != 2)
+        return false;
+    for (unsigned int c = 1; c < n; ++c)
+        if (cascades[c]->activeStages != depth)
+            return false;
+    // Rows in the order the kernel reads them; the a0 slot (3) stays behind.
+    constexpr unsigned int row[5] = {0, 1, 2, 4, 5};
+    for (unsigned int lane = 0; lane < lanes; ++lane)
+    {
+        const Biquad<T>& cascade = *cascades[std::min(lane, n - 1)];
+        for (unsigned int s = 0; s < depth; ++s)
+        {
+            for (unsigned int r = 0; r < 5; ++r)
+                coefficients[(5 * s + r) * lanes + lane] = cascade.coefficients[kValuesPerStage * s + row[r]];
+            for (unsigned int k = 0; k < 2; ++k)
+                delays[(2 * s + k) * lanes + lane] = cascade.delays[2 * s + k];
+        }
+    }
+    count = n;
+    stages = depth;
+    return true;
+}
+
+template <typename T>
+bool LaneSet<T>::process(T* const* buffers, unsigned int n)
+{
+    switch (vTWL_simd.kind())
+    {
+    case TWLVariant::AVX512F: twlk::avx512f::vBiquadLanes(buffers, count, n, coefficients, delays, stages); return true;
+    case TWLVariant::AVX2FMA: twlk::avx2fma::vBiquadLanes(buffers, count, n, coefficients, delays, stages); return true;
+    case TWLVariant::AVXFMA: twlk::avxfma::vBiquadLanes(buffers, count, n, coefficients, delays, stages); return true;
+    case TWLVariant::AVX: twlk::avx::vBiquadLanes(buffers, count, n, coefficients, delays, stages); return true;
+    case TWLVariant::SSE41: twlk::sse41::vBiquadLanes(buffers, count, n, coefficients, delays, stages); return true;
+    case TWLVariant::None: break;
+    }
+    return false;
+}
+
+template <typename T>
+void LaneSet<T>::scatter(Biquad<T>* const* cascades) const
+{
+    for (unsigned int c = 0; c < count; ++c)
+        for (unsigned int s = 0; s < stages; ++s)
+            for (unsigned int k = 0; k < 2; ++k)
+                cascades[c]->delays[2 * s + k] = delays[(2 * s + k) * lanes + c];
+}
+
+template class LaneSet<float>;
+template class LaneSet<double>;
+
 template void processChannels(Biquad<float>* const*, float* const*, unsigned int, unsigned int);
 template void processChannels(Biquad<double>* const*, double* const*, unsigned int, unsigned int);
 

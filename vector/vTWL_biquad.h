@@ -58,6 +58,8 @@ protected:
     friend void processChained(Biquad<U>& first, Biquad<U>& second, U* buffer, unsigned int n);
     template <typename U>
     friend void processChannels(Biquad<U>* const* cascades, U* const* buffers, unsigned int count, unsigned int n);
+    template <typename U>
+    friend class LaneSet;
 
     unsigned int maxStages = 0;
     unsigned int activeStages = 0;
@@ -105,6 +107,42 @@ void processChained(Biquad<T>& first, Biquad<T>& second, T* buffer, unsigned int
 template <typename T>
 void processChannels(Biquad<T>* const* cascades, T* const* buffers, unsigned int count, unsigned int n);
 
+// A few cascades of the same one or two stages that run side by side with
+// their coefficients and delays held in the lanes of one 128-bit vector
+// between blocks (four float or two double lanes): at small blocks, bringing
+// them into the lanes and the delays back out cost as much as the filtering.
+// While a set holds them, the set's delays are the cascades' true state; the
+// cascades get it back from scatter() before anything else reads or changes
+// their delays. Fixed storage: nothing allocates.
+template <typename T>
+class LaneSet
+{
+public:
+    static constexpr unsigned int lanes = 16 / sizeof(T);
+
+    // Takes the coefficients and delays of count cascades (2 .. lanes, with
+    // the same one or two active stages, on a selected variant); false,
+    // taking nothing, otherwise.
+    bool gather(Biquad<T>* const* cascades, unsigned int count);
+    // Every gathered cascade's process(buffers[c], n), the delays staying in
+    // the set, bit for bit; false, changing nothing, when the selected variant
+    // has no side-by-side kernel (the caller scatters and runs the cascades).
+    bool process(T* const* buffers, unsigned int n);
+    // The delays back into the cascades gathered (the same order).
+    void scatter(Biquad<T>* const* cascades) const;
+
+    unsigned int count = 0;
+    unsigned int stages = 0;
+
+private:
+    // Per stage five rows {b0, b1, b2, a1, a2} of lane values, and two {d0,
+    // d1}; lanes past count repeat the last cascade.
+    alignas(16) T coefficients[2 * 5 * lanes] = {};
+    alignas(16) T delays[2 * 2 * lanes] = {};
+};
+
+extern template class LaneSet<float>;
+extern template class LaneSet<double>;
 extern template class Biquad<float>;
 extern template class Biquad<double>;
 extern template class Vectorized<float>;

@@ -267,20 +267,26 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
 
 // The buffers hold preparedBlockSize samples; a longer host block is worked
 // through in pieces of at most that many, each copied in, processed and
-// copied out. Segment starts (where MIDI changes apply) are block positions.
+// copied out. When the host supplies every channel the engine host reads and
+// writes, the engine host works on the host's channels directly: it copies its
+// input before it writes any output, so in place is safe, and the two copies
+// per channel and piece would move the same values. Segment starts (where MIDI
+// changes apply) are block positions.
 void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& changes, float* const* in, int numIn,
                                        float* const* out, int numOut, int n)
 {
     const double sampleRate = host.hostConfig.sampleRate;
     const int inChannels = std::min(numIn, int(inputBuffer->numChannels));
     const int outChannels = std::min(numOut, int(outputBuffer->numChannels));
+    const bool direct = inChannels == int(inputView->channels.size()) && outChannels == int(outputView->channels.size());
     auto segment = changes.begin();
 
     for (int pieceStart = 0; pieceStart < n; pieceStart += preparedBlockSize)
     {
         const int pieceEnd = std::min(n, pieceStart + preparedBlockSize);
-        for (int c = 0; c < inChannels; ++c)
-            std::copy(in[c] + pieceStart, in[c] + pieceEnd, inputBuffer->channels[size_t(c)]);
+        if (!direct)
+            for (int c = 0; c < inChannels; ++c)
+                std::copy(in[c] + pieceStart, in[c] + pieceEnd, inputBuffer->channels[size_t(c)]);
 
         int s = pieceStart;
         while (s < pieceEnd)
@@ -340,9 +346,9 @@ void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& 
             {
                 const int offset = s - pieceStart;
                 for (size_t c = 0; c < inputView->channels.size(); ++c)
-                    inputView->channels[c] = inputBuffer->channels[c] + offset;
+                    inputView->channels[c] = direct ? in[c] + s : inputBuffer->channels[c] + offset;
                 for (size_t c = 0; c < outputView->channels.size(); ++c)
-                    outputView->channels[c] = outputBuffer->channels[c] + offset;
+                    outputView->channels[c] = direct ? out[c] + s : outputBuffer->channels[c] + offset;
                 inputView->numSamples = uint32_t(e - s);
                 outputView->numSamples = uint32_t(e - s);
                 host.process(*inputView, *outputView, unsigned(e - s), false);
@@ -350,8 +356,9 @@ void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& 
             s = e;
         }
 
-        for (int c = 0; c < outChannels; ++c)
-            std::copy(outputBuffer->channels[size_t(c)], outputBuffer->channels[size_t(c)] + (pieceEnd - pieceStart),
-                      out[c] + pieceStart);
+        if (!direct)
+            for (int c = 0; c < outChannels; ++c)
+                std::copy(outputBuffer->channels[size_t(c)],
+                          outputBuffer->channels[size_t(c)] + (pieceEnd - pieceStart), out[c] + pieceStart);
     }
 }

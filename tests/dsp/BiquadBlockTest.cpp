@@ -1,6 +1,7 @@
 // Filter blocks: installing designs at once or through a crossfade, one
 // crossfade at a time, and the multichannel block.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -270,6 +271,89 @@ TEST(BiquadBlock, BankChannelsSideBySideMatchEachChannelAlone)
             for (unsigned i = 0; i < block; ++i)
                 ASSERT_EQ(buffer.channels[c][i], expected[i]) << "block " << b << " channel " << c << " sample " << i;
         }
+    }
+}
+
+// A bank whose channels rest keeps their delays in vector lanes from block to
+// block: every way the delays are reached from outside (a channel's reset, a
+// channel run alone, the bank's reset, a new design, fewer channels in the
+// buffer) must see or replace the state the lanes carried, so the bank stays
+// bit for bit on each channel's own filter.
+template <typename T>
+void checkBankAgainstChannelsAlone(unsigned numChannels, double order, bool crossfading)
+{
+    const unsigned block = 16;
+    TWLBiquadM<T> bank(TWLAudioConfig{block, fs, nullptr, numChannels}, 2, crossfading);
+    std::vector<std::unique_ptr<TWLBiquad<T>>> alone;
+    for (unsigned c = 0; c < numChannels; ++c)
+        alone.push_back(std::make_unique<TWLBiquad<T>>(TWLAudioConfig{block, fs, nullptr, 1}, 2, crossfading));
+    const auto design = [&](double frequency) {
+        for (unsigned c = 0; c < numChannels; ++c)
+            for (TWLBiquad<T>* f : {bank.channels[c].get(), alone[c].get()})
+            {
+                f->clearSections();
+                f->addSections(ButterworthLowPass, false, fs, frequency * (c + 1), 0, 0, order);
+            }
+    };
+    design(300);
+    TWLAudioBuffer<T> buffer(numChannels, block);
+    std::vector<T> expected(block);
+    for (unsigned b = 0; b < 24; ++b)
+    {
+        const unsigned n = b % 3 == 2 ? 5 : block;
+        if (b == 4)
+        {
+            bank.channels[0]->reset();
+            alone[0]->reset();
+        }
+        if (b == 9)
+        {
+            bank.reset();
+            for (auto& f : alone)
+                f->reset();
+        }
+        if (b == 12)
+            design(900);
+        TWLAudioBuffer<T> view(buffer, 0, b == 16 ? numChannels - 1 : numChannels);
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            const std::vector<float> x = noise(n, 40 + b * numChannels + c);
+            std::copy(x.begin(), x.end(), buffer.channels[c]);
+        }
+        const TWLAudioBuffer<T> input(buffer);
+        if (b == 6)
+            bank.channels[1]->process(buffer.channels[1], n); // channel 1 alone this block
+        {
+            NoAllocationScope scope("biquad bank process");
+            bank.process(view, n);
+        }
+        for (unsigned c = 0; c < view.numChannels; ++c)
+        {
+            std::copy(input.channels[c], input.channels[c] + n, expected.begin());
+            if (b == 6 && c == 1)
+                alone[c]->process(expected.data(), n);
+            alone[c]->process(expected.data(), n);
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_EQ(buffer.channels[c][i], expected[i])
+                    << numChannels << " channels, order " << order << ", block " << b << ", channel " << c
+                    << ", sample " << i;
+        }
+    }
+}
+
+TEST(BiquadBlock, BankLanesKeepEveryChannelOnItsOwnFilter)
+{
+    struct Case
+    {
+        unsigned channels;
+        double order; // 2: one section, 4: two
+        bool crossfading;
+    };
+    for (const Case& k : {Case{2, 2, false}, Case{3, 4, true}, Case{4, 2, true}, Case{2, 4, true}})
+    {
+        checkBankAgainstChannelsAlone<float>(k.channels, k.order, k.crossfading);
+        if (k.channels == 2)
+            checkBankAgainstChannelsAlone<double>(k.channels, k.order, k.crossfading);
     }
 }
 

@@ -249,7 +249,8 @@ TEST(BiquadCascade, FreeFunctionWithNoStageTouchesNothing)
 // bit, on every variant: channel counts that fill a vector, leave lanes over
 // or need several groups, every remainder length, stage counts that do and do
 // not run side by side, and a channel carrying NaN, infinity and denormals
-// that must not leak into its neighbours.
+// that must not leak into its neighbours; the same for cascades held in a
+// lane set.
 template <typename T>
 void sideBySideMatchesEachAlone()
 {
@@ -263,8 +264,8 @@ void sideBySideMatchesEachAlone()
                 for (unsigned n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 13u, 67u})
                 {
                     SCOPED_TRACE(testing::Message() << stages << " stages, " << count << " channels, n " << n);
-                    std::vector<Vectorized<T>> together, alone;
-                    std::vector<std::vector<T>> buffers, expected;
+                    std::vector<Vectorized<T>> together, alone, laned;
+                    std::vector<std::vector<T>> buffers, expected, lanedBuffers;
                     for (unsigned c = 0; c < count; ++c)
                     {
                         // Each channel its own stage order, so lanes never share coefficients.
@@ -275,6 +276,7 @@ void sideBySideMatchesEachAlone()
                         std::vector<T> warmUp = noise<T>(11, 50 + c);
                         together.back().process(warmUp.data(), 11);
                         alone.push_back(together.back());
+                        laned.push_back(together.back());
                         buffers.push_back(noise<T>(n, 100 + c));
                         if (c == 1 && n >= 4)
                         {
@@ -283,6 +285,7 @@ void sideBySideMatchesEachAlone()
                             buffers[c][3] = std::numeric_limits<T>::denorm_min();
                         }
                         expected.push_back(buffers.back());
+                        lanedBuffers.push_back(buffers.back());
                         alone.back().process(expected.back().data(), n);
                     }
                     std::vector<Biquad<T>*> cascades;
@@ -298,6 +301,29 @@ void sideBySideMatchesEachAlone()
                         SCOPED_TRACE(testing::Message() << "channel " << c);
                         EXPECT_TRUE(arraysMatch(expected[c].data(), buffers[c].data(), n));
                         const std::vector<T> d = delaysOf(together[c]), e = delaysOf(alone[c]);
+                        EXPECT_TRUE(arraysMatch(e.data(), d.data(), unsigned(e.size())));
+                    }
+
+                    // The same channels held in a lane set, where they fit one.
+                    std::vector<Biquad<T>*> lanedCascades;
+                    std::vector<T*> lanedPointers;
+                    for (unsigned c = 0; c < count; ++c)
+                    {
+                        lanedCascades.push_back(&laned[c]);
+                        lanedPointers.push_back(lanedBuffers[c].data());
+                    }
+                    vTWL_biquad::LaneSet<T> lanes;
+                    const bool fits = count >= 2 && count <= lanes.lanes && stages <= 2;
+                    ASSERT_EQ(lanes.gather(lanedCascades.data(), count), fits);
+                    if (!fits)
+                        continue;
+                    ASSERT_TRUE(lanes.process(lanedPointers.data(), n));
+                    lanes.scatter(lanedCascades.data());
+                    for (unsigned c = 0; c < count; ++c)
+                    {
+                        SCOPED_TRACE(testing::Message() << "lanes, channel " << c);
+                        EXPECT_TRUE(arraysMatch(expected[c].data(), lanedBuffers[c].data(), n));
+                        const std::vector<T> d = delaysOf(laned[c]), e = delaysOf(alone[c]);
                         EXPECT_TRUE(arraysMatch(e.data(), d.data(), unsigned(e.size())));
                     }
                 }

@@ -8,6 +8,8 @@
 //
 // buffers[c] is filtered in place through coefficients[c] (six values a
 // stage) and states[c] (two a stage); every channel has numStages stages.
+// vBiquadLanes runs the same channels with their coefficients and delays kept
+// in lane order between blocks (see vTWL_biquad::LaneSet).
 
 #define TWL_DECLARE_BIQUAD_CHANNELS(ns)                                                                           \
     namespace twlk                                                                                                 \
@@ -18,6 +20,10 @@
                          const float* const* coefficients, float* const* states, unsigned int numStages);          \
     void vBiquadChannels(double* const* buffers, unsigned int count, unsigned int n,                              \
                          const double* const* coefficients, double* const* states, unsigned int numStages);        \
+    void vBiquadLanes(float* const* buffers, unsigned int count, unsigned int n, const float* coefficients,        \
+                      float* delays, unsigned int numStages);                                                      \
+    void vBiquadLanes(double* const* buffers, unsigned int count, unsigned int n, const double* coefficients,      \
+                      double* delays, unsigned int numStages);                                                     \
     }                                                                                                              \
     }
 

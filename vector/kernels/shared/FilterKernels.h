@@ -16,6 +16,23 @@ TWL_KERNELS_BEGIN
 namespace filter
 {
 
+// One sample x through S stages of transposed direct form II, the delays
+// d0, d1 carried on: the recursion every biquad kernel runs, on one value or
+// on the lanes of a vector.
+template <class O, int S, typename V>
+inline V directFormStages(V x, const V* b0, const V* b1, const V* b2, const V* a1, const V* a2, V* d0, V* d1)
+{
+#pragma GCC unroll 4
+    for (int s = 0; s < S; ++s)
+    {
+        const V y = O::mulAdd(b0[s], x, d0[s]);
+        d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
+        d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
+        x = y;
+    }
+    return x;
+}
+
 // Stages of a biquad cascade run together over the whole buffer, their states
 // kept in registers. A stage's output at sample i depends only on its own
 // input up to i, so running the cascade in groups of stages gives the same
@@ -37,19 +54,7 @@ inline void biquadStages(T* buffer, unsigned int n, const T* coefficients, T* st
         d1[s] = state[2 * s + 1];
     }
     for (unsigned int i = 0; i < n; ++i)
-    {
-        T x = buffer[i];
-#pragma GCC unroll 4
-        for (int s = 0; s < S; ++s)
-        {
-            // Transposed direct form II.
-            const T y = O::mulAdd(b0[s], x, d0[s]);
-            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
-            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
-            x = y;
-        }
-        buffer[i] = x;
-    }
+        buffer[i] = directFormStages<O, S>(buffer[i], b0, b1, b2, a1, a2, d0, d1);
     for (int s = 0; s < S; ++s)
     {
         state[2 * s] = d0[s];
@@ -137,6 +142,62 @@ struct ChannelLanes<double, UseFMA>
     }
 };
 
+// The samples of C channels through S stages whose coefficients and delays
+// are in the lanes of one vector (lane c: channel c): blocks of N samples are
+// turned from channel rows into sample columns and back, the remaining samples
+// gathered one column at a time. Lanes past C run on zeros and are never
+// stored.
+template <class A, int C, int S, typename T, typename V = typename A::V>
+inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const V* b1In, const V* b2In,
+                        const V* a1In, const V* a2In, V* d0Out, V* d1Out)
+{
+    constexpr int N = A::N;
+    using O = Ops<A>;
+    // Local copies: the recursion keeps them in registers.
+    V b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
+    for (int s = 0; s < S; ++s)
+    {
+        b0[s] = b0In[s];
+        b1[s] = b1In[s];
+        b2[s] = b2In[s];
+        a1[s] = a1In[s];
+        a2[s] = a2In[s];
+        d0[s] = d0Out[s];
+        d1[s] = d1Out[s];
+    }
+    const auto step = [&](V x) { return directFormStages<O, S>(x, b0, b1, b2, a1, a2, d0, d1); };
+
+    const unsigned int whole = n - n % N;
+    unsigned int i = 0;
+    for (; i < whole; i += N)
+    {
+        V v[N];
+        for (int ch = 0; ch < N; ++ch)
+            v[ch] = ch < C ? A::loadu(buffers[ch] + i) : A::zero();
+        A::transpose(v);
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            v[k] = step(v[k]);
+        A::transpose(v);
+        for (int ch = 0; ch < C; ++ch)
+            A::storeu(buffers[ch] + i, v[ch]);
+    }
+    for (; i < n; ++i)
+    {
+        alignas(16) T column[N] = {};
+        for (int ch = 0; ch < C; ++ch)
+            column[ch] = buffers[ch][i];
+        A::storeu(column, step(A::loadu(column)));
+        for (int ch = 0; ch < C; ++ch)
+            buffers[ch][i] = column[ch];
+    }
+    for (int s = 0; s < S; ++s)
+    {
+        d0Out[s] = d0[s];
+        d1Out[s] = d1[s];
+    }
+}
+
 // biquadChannelGroup with the C channels in the lanes of one vector: lane c
 // runs channel c's coefficients and state through the same operations, in
 // the same order and with the same fusing, as biquadStages on that channel,
@@ -196,43 +257,7 @@ inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* con
             pairColumns(states, 2 * s, d0[s], d1[s]);
         }
     }
-    using O = Ops<A>;
-    const auto step = [&](V x) {
-#pragma GCC unroll 4
-        for (int s = 0; s < S; ++s)
-        {
-            const V y = O::mulAdd(b0[s], x, d0[s]);
-            d0[s] = O::nmulAdd(a1[s], y, O::mulAdd(b1[s], x, d1[s]));
-            d1[s] = O::mulSub(b2[s], x, O::mul(a2[s], y));
-            x = y;
-        }
-        return x;
-    };
-
-    const unsigned int whole = n - n % N;
-    unsigned int i = 0;
-    for (; i < whole; i += N)
-    {
-        V v[N];
-        for (int ch = 0; ch < N; ++ch)
-            v[ch] = ch < C ? A::loadu(buffers[ch] + i) : A::zero();
-        A::transpose(v);
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-            v[k] = step(v[k]);
-        A::transpose(v);
-        for (int ch = 0; ch < C; ++ch)
-            A::storeu(buffers[ch] + i, v[ch]);
-    }
-    for (; i < n; ++i)
-    {
-        alignas(16) T column[N] = {};
-        for (int ch = 0; ch < C; ++ch)
-            column[ch] = buffers[ch][i];
-        A::storeu(column, step(A::loadu(column)));
-        for (int ch = 0; ch < C; ++ch)
-            buffers[ch][i] = column[ch];
-    }
+    laneColumns<A, C, S>(buffers, n, b0, b1, b2, a1, a2, d0, d1);
 
     for (int s = 0; s < S; ++s)
     {
@@ -242,6 +267,34 @@ inline void biquadAcrossChannels(T* const* buffers, unsigned int n, const T* con
         A::transpose(v);
         for (int ch = 0; ch < C; ++ch)
             A::storePair(states[ch] + 2 * s, v[ch]);
+    }
+}
+
+// biquadAcrossChannels on channels whose coefficients and delays stay in lane
+// order between blocks (the layout of vBiquadLanes): no exchange brings them
+// into the lanes or takes the delays out.
+template <class A, int C, int S, typename T>
+inline void biquadInLanes(T* const* buffers, unsigned int n, const T* coefficients, T* delays)
+{
+    using V = typename A::V;
+    constexpr int N = A::N;
+    V b0[S], b1[S], b2[S], a1[S], a2[S], d0[S], d1[S];
+    for (int s = 0; s < S; ++s)
+    {
+        const T* c = coefficients + 5 * N * s;
+        b0[s] = A::loadu(c);
+        b1[s] = A::loadu(c + N);
+        b2[s] = A::loadu(c + 2 * N);
+        a1[s] = A::loadu(c + 3 * N);
+        a2[s] = A::loadu(c + 4 * N);
+        d0[s] = A::loadu(delays + 2 * N * s);
+        d1[s] = A::loadu(delays + 2 * N * s + N);
+    }
+    laneColumns<A, C, S>(buffers, n, b0, b1, b2, a1, a2, d0, d1);
+    for (int s = 0; s < S; ++s)
+    {
+        A::storeu(delays + 2 * N * s, d0[s]);
+        A::storeu(delays + 2 * N * s + N, d1[s]);
     }
 }
 
@@ -271,18 +324,7 @@ inline void biquadChannelScalars(T* const* buffers, unsigned int n, const T* con
     {
 #pragma GCC unroll 4
         for (int ch = 0; ch < C; ++ch)
-        {
-            T x = out[ch][i];
-#pragma GCC unroll 4
-            for (int s = 0; s < S; ++s)
-            {
-                const T y = O::mulAdd(b0[ch][s], x, d0[ch][s]);
-                d0[ch][s] = O::nmulAdd(a1[ch][s], y, O::mulAdd(b1[ch][s], x, d1[ch][s]));
-                d1[ch][s] = O::mulSub(b2[ch][s], x, O::mul(a2[ch][s], y));
-                x = y;
-            }
-            out[ch][i] = x;
-        }
+            out[ch][i] = directFormStages<O, S>(out[ch][i], b0[ch], b1[ch], b2[ch], a1[ch], a2[ch], d0[ch], d1[ch]);
     }
     for (int ch = 0; ch < C; ++ch)
         for (int s = 0; s < S; ++s)
@@ -340,6 +382,37 @@ inline void vBiquadChannels(T* const* buffers, unsigned int count, unsigned int 
     else
         for (unsigned int ch = 0; ch < count; ++ch)
             vBiquadProcess<L>(buffers[ch], n, coefficients[ch], states[ch], numStages);
+}
+
+// count (2 .. one vector's lanes) channels of numStages (1 or 2) stages whose
+// coefficients and delays are kept in lane order: per stage five rows of N
+// lane values {b0, b1, b2, a1, a2}, and two {d0, d1}; lane c is channel c.
+// Other counts and depths change nothing.
+template <class L, typename T = typename L::T>
+inline void vBiquadLanes(T* const* buffers, unsigned int count, unsigned int n, const T* coefficients, T* delays,
+                         unsigned int numStages)
+{
+    using A = ChannelLanes<T, L::FMA>;
+    const auto ofDepth = [&](auto depth) {
+        constexpr int S = decltype(depth)::value;
+        switch (count)
+        {
+        case 2: biquadInLanes<A, 2, S>(buffers, n, coefficients, delays); break;
+        case 3:
+            if constexpr (A::N >= 3)
+                biquadInLanes<A, std::min(3, A::N), S>(buffers, n, coefficients, delays);
+            break;
+        case 4:
+            if constexpr (A::N >= 4)
+                biquadInLanes<A, std::min(4, A::N), S>(buffers, n, coefficients, delays);
+            break;
+        default: break;
+        }
+    };
+    if (numStages == 1)
+        ofDepth(std::integral_constant<int, 1>{});
+    else if (numStages == 2)
+        ofDepth(std::integral_constant<int, 2>{});
 }
 
 // How an FIR kernel walks an array: element k lies at p[k * stride].
