@@ -294,21 +294,26 @@ constexpr double term[terms] = {-8.896791392450574e-22, 4.110317623312165e-19,  
                                 0.041666666666666664,   -0.5,                    1.0};
 } // namespace cosine
 
+// The cosine's operands, made once for every pass that uses them: at small
+// blocks their broadcasts cost as much as the polynomial.
 template <class L>
-inline void vCosine(const float* in, float* out, unsigned int n)
+struct Cosine
 {
     using V = typename L::V;
-    constexpr unsigned int N = L::N;
-    const V inverseTwoPi = L::set1(cosine::inverseTwoPi), shift = L::set1(cosine::roundingShift),
-            high = L::set1(cosine::twoPiHigh), low = L::set1(cosine::twoPiLow);
-    V t[cosine::terms];
-#pragma GCC unroll 16
-    for (int j = 0; j < cosine::terms; ++j)
-        t[j] = L::set1(cosine::term[j]);
-    unsigned int i = 0;
-    for (; i + N <= n; i += N)
+
+    Cosine()
+        : inverseTwoPi(L::set1(cosine::inverseTwoPi)),
+          shift(L::set1(cosine::roundingShift)),
+          high(L::set1(cosine::twoPiHigh)),
+          low(L::set1(cosine::twoPiLow))
     {
-        const V x = L::loadFloats(in + i);
+#pragma GCC unroll 16
+        for (int j = 0; j < cosine::terms; ++j)
+            t[j] = L::set1(cosine::term[j]);
+    }
+
+    V operator()(V x) const
+    {
         const V k = L::sub(L::add(L::mul(x, inverseTwoPi), shift), shift);
         const V r = L::sub(L::sub(x, L::mul(k, high)), L::mul(k, low));
         const V z = L::mul(r, r);
@@ -316,18 +321,73 @@ inline void vCosine(const float* in, float* out, unsigned int n)
 #pragma GCC unroll 16
         for (int j = 1; j < cosine::terms; ++j)
             c = L::add(L::mul(c, z), t[j]);
-        L::storeFloats(out + i, c);
+        return c;
     }
-    for (; i < n; ++i)
+
+    // The same steps on one value.
+    static double of(double x)
     {
-        const double x = in[i];
         const double k = (x * cosine::inverseTwoPi + cosine::roundingShift) - cosine::roundingShift;
         const double r = (x - k * cosine::twoPiHigh) - k * cosine::twoPiLow;
         const double z = r * r;
         double c = cosine::term[0];
         for (int j = 1; j < cosine::terms; ++j)
             c = c * z + cosine::term[j];
-        out[i] = static_cast<float>(c);
+        return c;
+    }
+
+    V inverseTwoPi, shift, high, low;
+    V t[cosine::terms];
+};
+
+template <class L>
+inline void vCosine(const float* in, float* out, unsigned int n)
+{
+    const Cosine<L> cosineOf;
+    unsigned int i = 0;
+    for (; i + L::N <= n; i += L::N)
+        L::storeFloats(out + i, cosineOf(L::loadFloats(in + i)));
+    for (; i < n; ++i)
+        out[i] = static_cast<float>(Cosine<L>::of(in[i]));
+}
+
+// The tremolo's raised cosine of its sets: out = (cos(phase x scale) x -0.5)
+// + 0.5, the product and the cosine rounded to float, as vsMul (traits LF),
+// vCosine (LD) and vsMulsAdd (LN) give them pass by pass, fused into one pass
+// per set with the operands made once for every set. Every step gives one
+// element the same value in a vector as alone, so the fused chunks of LF::N
+// and the element-wise remainder agree with the separate passes.
+template <class LF, class LD, class LN>
+inline void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,
+                          unsigned int n)
+{
+    using OF = Ops<LF>;
+    using ON = Ops<LN>;
+    constexpr unsigned int W = LF::N;
+    static_assert(W % LD::N == 0 && W % LN::N == 0, "a chunk holds whole vectors of every step");
+    const Cosine<LD> cosineOf;
+    const Scalar<LF> s(scale);
+    const Scalar<LN> half(0.5f), minusHalf(-0.5f);
+    for (unsigned int j = 0; j < sets; ++j)
+    {
+        const float* p = phases[j];
+        float* o = out[j];
+        unsigned int i = 0;
+        for (; i + W <= n; i += W)
+        {
+            LF::storeu(o + i, OF::mul(LF::loadu(p + i), s.v));
+#pragma GCC unroll 16
+            for (unsigned int k = 0; k < W; k += LD::N)
+                LD::storeFloats(o + i + k, cosineOf(LD::loadFloats(o + i + k)));
+#pragma GCC unroll 16
+            for (unsigned int k = 0; k < W; k += LN::N)
+                LN::storeu(o + i + k, ON::mulAdd(LN::loadu(o + i + k), minusHalf.v, half.v));
+        }
+        for (; i < n; ++i)
+        {
+            const float c = static_cast<float>(Cosine<LD>::of(OF::mul(p[i], scale)));
+            o[i] = ON::mulAdd(c, -0.5f, 0.5f);
+        }
     }
 }
 
