@@ -105,9 +105,33 @@ void requestMoveResize(Display* display, Window window, Geometry to)
     sendToRoot(display, window, "_NET_MOVERESIZE_WINDOW", {flags, to.x, to.y, to.width, to.height});
 }
 
+namespace
+{
+// The server's time now, read from the property change it reports on a
+// window of this client's own.
+Time serverTime(Display* display)
+{
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, nullptr,
+                                       CWEventMask, &attributes);
+    const Atom name = XInternAtom(display, "_TWL_TIME", False);
+    XChangeProperty(display, probe, name, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(display, probe, PropertyChangeMask, &event);
+    XDestroyWindow(display, probe);
+    XFlush(display);
+    return event.xproperty.time;
+}
+} // namespace
+
 void requestActivation(Display* display, Window window)
 {
-    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", {fromPager, CurrentTime, 0});
+    // With the server's time: a window manager sets the focus with the
+    // request's time, and the server ignores a focus change older than the
+    // last one (the editor's own, for one), so a request without a time could
+    // be lost for good.
+    sendToRoot(display, window, "_NET_ACTIVE_WINDOW", {fromPager, long(serverTime(display)), 0});
 }
 
 bool focusIsWithin(Display* display, Window window)
