@@ -23,6 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -124,6 +126,17 @@ struct OpenedEditor
     {
         return editor->getWidth() == width && editor->getHeight() == height
                && viewableChildOfSize(host, width, height) && coloursOnScreen(*editor) >= minimumDrawnColours;
+    }
+
+    // What drawnAt reads, for a failure's message.
+    std::string describe()
+    {
+        std::ostringstream out;
+        out << "editor " << editor->getWidth() << " x " << editor->getHeight() << ", its window viewable at that size: "
+            << viewableChildOfSize(host, editor->getWidth(), editor->getHeight()) << ", "
+            << coloursOnScreen(*editor) << " colours on the screen at "
+            << editor->getScreenBounds().toString().toStdString();
+        return out.str();
     }
 
     const Clock::time_point opened = Clock::now();
@@ -239,7 +252,8 @@ TEST_F(HostedVst3Editor, TwoInstancesOpenTheirEditorsTogetherWhileAudioRuns)
                         std::chrono::duration<double, std::milli>(Clock::now() - windows[i]->opened).count());
                 }
             return drawn[0] && drawn[1];
-        })) << "drawn: " << drawn[0] << ", " << drawn[1];
+        })) << "drawn: " << drawn[0] << ", " << drawn[1] << "; first " << windows[0]->describe() << "; second "
+             << windows[1]->describe();
         EXPECT_TRUE(dispatchUntil([&] { return audio[0]->blocks > blocks[0] && audio[1]->blocks > blocks[1]; }))
             << "the audio stopped while the editors opened";
         // Closed in turn, the first or the second first: the editor left
