@@ -8,10 +8,9 @@
 #include "RealTimeAudio.h"
 #include "ValidationSignals.h"
 #include "X11Client.h"
+#include "../support/ResidentMemory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +19,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -153,11 +150,7 @@ constexpr juce::Point<int> paneButton{503, 300};
 // is still held, not what a freed editor left cached.
 double residentMegabytes()
 {
-    malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return double(residentBytes()) / (1024.0 * 1024.0);
 }
 
 // The plug-in's preferences go to a scratch folder, not the user's.

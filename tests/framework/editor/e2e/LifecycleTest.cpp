@@ -9,30 +9,16 @@
 // makes 1,000 and reports the resident memory after the last as well.
 
 #include "HostedEditor.h"
+#include "../../../support/ResidentMemory.h"
 #include "ToolbarMenus.h"
 
-#include <malloc.h>
-
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-// Resident set size of this process in bytes, once the allocator has handed
-// its free pages back: what is still held, not what freed windows left cached.
-long residentBytes()
-{
-    malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 struct Lifecycle : HostedEditorFixture
 {
     void TearDown() override
