@@ -146,9 +146,10 @@ struct ChannelLanes<double, UseFMA>
 // are in the lanes of one vector (lane c: channel c): blocks of N samples are
 // turned from channel rows into sample columns and back, the remaining samples
 // gathered one column at a time. Lanes past C run on zeros and are never
-// stored.
+// stored. Always inlined: called apart, the coefficients and delays of a short
+// block went through the stack and back, as many moves as the block's samples.
 template <class A, int C, int S, typename T, typename V = typename A::V>
-inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const V* b1In, const V* b2In,
+[[gnu::always_inline]] inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const V* b1In, const V* b2In,
                         const V* a1In, const V* a2In, V* d0Out, V* d1Out)
 {
     constexpr int N = A::N;
