@@ -216,17 +216,11 @@ void TWLBiquadM<T>::copySectionsToAllChannels()
 }
 
 template <typename T>
-void TWLBiquadM<T>::process(TWLAudioBuffer<T>& buffer, unsigned n)
+void TWLBiquadM<T>::processChannels(TWLAudioBuffer<T>& buffer, unsigned n)
 {
     const std::size_t numChannelsHere = std::min<std::size_t>(channels.size(), buffer.numChannels);
     if (lanesHeld)
-    {
-        // The channels are still at rest: whatever would change that (a
-        // design, a reset, a channel run alone) took the delays back first.
-        if (numChannelsHere == lanes.count && lanes.process(buffer.channels.data(), n))
-            return;
         scatterLanes();
-    }
 
     constexpr std::size_t maxSideBySide = 16;
     vTWL_biquad::Biquad<T>* cascades[maxSideBySide];

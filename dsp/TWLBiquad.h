@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,7 +95,17 @@ public:
     // are not crossfading run side by side, with the same results. A few
     // channels at rest with the same one or two sections keep their
     // coefficients and delays in vector lanes from block to block.
-    void process(TWLAudioBuffer<T>& buffer, unsigned n);
+    void process(TWLAudioBuffer<T>& buffer, unsigned n)
+    {
+        // The lanes still hold every channel at rest: whatever would change
+        // that (a design, a reset, a channel run alone) took the delays back
+        // first. Inline: a small block's filtering costs little more than the
+        // call that would set up the general path.
+        if (lanesHeld && std::min<std::size_t>(channels.size(), buffer.numChannels) == lanes.count &&
+            lanes.process(buffer.channels.data(), n))
+            return;
+        processChannels(buffer, n);
+    }
     // The channels' delays back from the lanes, if the lanes hold them.
     void leaveLanes()
     {
@@ -105,6 +116,7 @@ public:
     std::vector<std::unique_ptr<TWLBiquad<T>>> channels;
 
 private:
+    void processChannels(TWLAudioBuffer<T>& buffer, unsigned n);
     void scatterLanes();
 
     vTWL_biquad::LaneSet<T> lanes;
