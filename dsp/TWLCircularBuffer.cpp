@@ -72,6 +72,27 @@ bool TWLCircularBuffer<T>::append(unsigned n, Put put)
 template <typename T>
 bool TWLCircularBuffer<T>::write(const T* const* source, unsigned offset, unsigned n)
 {
+    // A full history read from where it is written, taking a run that ends
+    // before the end of the first half (every small block but the one that
+    // reaches it): the oldest n samples make room, the run goes in and into
+    // the mirror, the count stays full. The positions are held in locals: the
+    // copies could alias the fields.
+    const uint32_t start = writePos;
+    const uint32_t size = capacity;
+    if (overwrite && count == size && readPos == start && start + n < size)
+    {
+        for (uint32_t c = 0, channelCount = numChannels; c < channelCount; ++c)
+        {
+            T* to = channels[c].data() + start;
+            const T* from = source[c] + offset;
+            std::memcpy(to, from, sizeof(T) * n);
+            std::memcpy(to + size, from, sizeof(T) * n);
+        }
+        readPos = start + n;
+        lastWritePos = start;
+        writePos = start + n;
+        return true;
+    }
     return append(n, [source, offset](uint32_t c, uint32_t from, T* to, uint32_t k) {
         if (k > 0)
             std::memcpy(to, source[c] + offset + from, sizeof(T) * k);
