@@ -76,12 +76,15 @@ public:
         void clear();
         // False when the change was dropped for want of room.
         bool add(int32_t position, float value, int32_t index);
+        // True while no change has been added since clear().
+        bool noChanges() const { return changeCount == 0; }
         Map::const_iterator begin() const { return map.begin(); }
         Map::const_iterator end() const { return map.end(); }
 
     private:
         Map map;
         std::vector<Map::node_type> spareNodes;
+        size_t changeCount = 0;
     };
     using MidiMap = QelMidiMap;
     using MidiKey = QelMidiKey;

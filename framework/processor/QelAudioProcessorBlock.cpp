@@ -112,8 +112,9 @@ void QelAudioProcessor::MidiChangeMap::clear()
     // A block without MIDI changes leaves the map as clear makes it: moving its
     // one node out and back in cost more tree work than a small block's
     // parameters.
-    if (map.size() == 1 && map.begin()->first == 0 && map.begin()->second.empty())
+    if (changeCount == 0 && map.size() == 1 && map.begin()->first == 0)
         return;
+    changeCount = 0;
     while (!map.empty())
     {
         spareNodes.push_back(map.extract(map.begin()));
@@ -140,6 +141,7 @@ bool QelAudioProcessor::MidiChangeMap::add(int32_t position, float value, int32_
     if (found->second.size() == maxChangesPerPosition)
         return false;
     found->second.emplace_back(value, index);
+    ++changeCount;
     return true;
 }
 
@@ -251,18 +253,15 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
         cpuUsage->end(n, host->hostConfig.sampleRate);
     }
 
-    bool anyMidiChange = false;
+    if (changes.noChanges())
+        return;
     for (const auto& [position, list] : changes)
         for (const auto& [value, index] : list)
-        {
             getParameterAt(size_t(index)).changedByMidi.store(true);
-            anyMidiChange = true;
-        }
-    if (anyMidiChange)
-        asyncQueue->push([this](LockFreeAsyncUpdateQueue*) {
-            for (QelAudioParameter* p : parameters)
-                p->notifyHostOfMidiChange();
-        });
+    asyncQueue->push([this](LockFreeAsyncUpdateQueue*) {
+        for (QelAudioParameter* p : parameters)
+            p->notifyHostOfMidiChange();
+    });
 }
 
 // The buffers hold preparedBlockSize samples; a longer host block is worked
