@@ -55,17 +55,11 @@ public:
     template <typename Payload, typename Fill>
     void pushWith(MeterKey key, Fill&& fill)
     {
-        if (key.first >= numMeters || key.second >= slotsPerMeter)
+        // Every block pushes whether or not a display listens: the common case
+        // is answered inline.
+        if (!listening.load())
             return;
-        if (!listening.load() || detached.load() || !keyEnabled[key.first][key.second].load())
-            return;
-        const auto entry = stores.find(key);
-        if (entry == stores.end())
-            return;
-        const PushScope scope(*this);
-        auto* const fifo = dynamic_cast<AtomicFIFODataStore<Payload>*>(entry->second.store.load());
-        if (fifo != nullptr && !fifo->tryPush(fill))
-            overflow.store(true);
+        pushToStore<Payload>(key, fill);
     }
 
     // ---- consumer (one thread, outside any drain) ----
@@ -138,6 +132,23 @@ private:
         MeterMessaging& channel;
         uint32_t epoch = 0;
     };
+
+    // pushWith past its inline check.
+    template <typename Payload, typename Fill>
+    void pushToStore(MeterKey key, Fill& fill)
+    {
+        if (key.first >= numMeters || key.second >= slotsPerMeter)
+            return;
+        if (!listening.load() || detached.load() || !keyEnabled[key.first][key.second].load())
+            return;
+        const auto entry = stores.find(key);
+        if (entry == stores.end())
+            return;
+        const PushScope scope(*this);
+        auto* const fifo = dynamic_cast<AtomicFIFODataStore<Payload>*>(entry->second.store.load());
+        if (fifo != nullptr && !fifo->tryPush(fill))
+            overflow.store(true);
+    }
 
     void waitForPushesInFlight();
 
