@@ -31,19 +31,23 @@ const TWLAbstractDSP::HostConfig& checked(const TWLAbstractDSP::HostConfig& conf
 }
 
 // Multiplies every channel by the smoother's curve while it ramps, else by its
-// steady value unless that is exactly 1.
-void applyGain(const TWLEasingFloat<float>& gain, TWLAudioBuffer<float>& buffer, unsigned n)
+// steady value.
+void scaleChannels(const TWLEasingFloat<float>& gain, TWLAudioBuffer<float>& buffer, unsigned n)
 {
     if (gain.isRamping())
-    {
         for (uint32_t c = 0; c < buffer.numChannels; ++c)
             vTWL_simd->vMul(gain.buffer.data(), buffer.channels[c], n);
-    }
-    else if (gain.value != 1.0f)
-    {
+    else
         for (uint32_t c = 0; c < buffer.numChannels; ++c)
             vTWL_simd->vsMul(buffer.channels[c], gain.value, buffer.channels[c], n);
-    }
+}
+
+// scaleChannels unless the gain rests at exactly 1, tested inline: at small
+// blocks the call cost more than the test.
+inline void applyGain(const TWLEasingFloat<float>& gain, TWLAudioBuffer<float>& buffer, unsigned n)
+{
+    if (gain.isRamping() || gain.value != 1.0f)
+        scaleChannels(gain, buffer, n);
 }
 } // namespace
 
