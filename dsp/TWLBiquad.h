@@ -106,6 +106,9 @@ public:
             return;
         processChannels(buffer, n);
     }
+    // The lanes while they hold every channel at rest, for a kernel that runs
+    // them within a longer chain in place of process(); else nullptr.
+    vTWL_biquad::LaneSet<T>* heldLanes() { return lanesHeld && channels.size() == lanes.count ? &lanes : nullptr; }
     // The channels' delays back from the lanes, if the lanes hold them.
     void leaveLanes()
     {

@@ -185,6 +185,31 @@ void TWL0004DSP::runTubeColourStereo(unsigned n)
         vTWL_simd->vMul(drives, out, n);
     };
 
+    // A steady drive with both filter pairs at rest in their lanes: every
+    // pass below in one call.
+    vTWL_biquad::LaneSet<double>* shelves = ramping ? nullptr : tubeShelves.heldLanes();
+    vTWL_biquad::LaneSet<double>* blockers = shelves != nullptr ? dcBlocker.heldLanes() : nullptr;
+    if (blockers != nullptr && shelves->count == 2 && blockers->count == 2)
+    {
+        const TWLTubePair pair{work.channels.data(),
+                               driven,
+                               sideBands,
+                               drive,
+                               sideBandScale,
+                               tubeCurveScale,
+                               tubeCurveOffset,
+                               tubeTableRead,
+                               tubeCurveSize,
+                               shelves->laneCoefficients(),
+                               shelves->laneDelays(),
+                               shelves->stages,
+                               blockers->laneCoefficients(),
+                               blockers->laneDelays(),
+                               blockers->stages};
+        TWLTubePairSteady(pair, n);
+        return;
+    }
+
     for (unsigned c = 0; c < 2; ++c)
         drivenSignal(c, driven[c]);
     tubeShelves.process(tubeBuffer, n); // its two channels: A and B

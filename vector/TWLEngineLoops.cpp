@@ -76,6 +76,11 @@ void TWLTabiAddQuotientSets(double* const* a, const double* const* s, double sca
     TWL_RUN_ON_SELECTED_VARIANT(vTabiAddQuotientSets, a, s, scale, offset, table, len, divisor, sets, n)
 }
 
+void TWLTubePairSteady(const TWLTubePair& pair, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vTubePairSteady, pair, n)
+}
+
 void TWLRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vRaisedCosine, phases, scale, out, sets, n)

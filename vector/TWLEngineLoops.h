@@ -40,6 +40,37 @@ void TWLWidenScaledLessScaled(const float* in, double s1, double s2, const doubl
                               unsigned int n);
 void TWLAddQuotient(const double* q, double divisor, double* io, unsigned int n);
 
+// The tube stage of a stereo pair under a steady drive d, in place on x: the
+// driven signals 2 x d x x into driven, the shelves' lanes run on them, the
+// side bands (2 x d x x - driven) x sideBandScale into sideBands, the curve of
+// both with the side bands added back (TWLTabiAddQuotientSets), the DC
+// blockers' lanes, and x = float(driven + (1 - d) x x). Each pass on both
+// channels before the next, with the kernels of TWLWidenScaled, the lanes'
+// process, TWLWidenScaledLessScaled, TWLTabiAddQuotientSets and
+// TWLAddScaledNarrow: their values bit for bit, in one call; at small blocks
+// each pass's call and set-up cost as much as its arithmetic. The lanes are
+// those of vTWL_biquad::LaneSet (coefficients and delays in lane order, one or
+// two stages, two channels). Allocates, locks and checks nothing.
+struct TWLTubePair
+{
+    float* const* x;
+    double* const* driven;
+    double* const* sideBands;
+    double drive;
+    double sideBandScale;
+    double curveScale;
+    double curveOffset;
+    const double* curve;
+    unsigned int curveLength;
+    const double* shelfCoefficients;
+    double* shelfDelays;
+    unsigned int shelfStages;
+    const double* dcCoefficients;
+    double* dcDelays;
+    unsigned int dcStages;
+};
+void TWLTubePairSteady(const TWLTubePair& pair, unsigned int n);
+
 // a[j][i] = T(a[j][i]) + T(s[j][i]) / divisor in place for sets j, T the
 // selected variant's vTabi (scale, offset, table, len): the values of vTabi on
 // a[j], vTabi on s[j], vsDiv and vAdd pass by pass on every variant, in one

@@ -130,6 +130,11 @@ public:
     bool process(T* const* buffers, unsigned int n);
     // The delays back into the cascades gathered (the same order).
     void scatter(Biquad<T>* const* cascades) const;
+    // What process() runs, for a kernel that runs the set within a longer
+    // chain: the coefficients and the delays in lane order (the layout of the
+    // variants' vBiquadLanes), kept in the set.
+    const T* laneCoefficients() const { return coefficients; }
+    T* laneDelays() { return delays; }
 
     unsigned int count = 0;
     unsigned int stages = 0;

@@ -4,6 +4,7 @@
 // remainder, in place and with a start that is not on a vector boundary.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -15,6 +16,7 @@
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLEngineLoops.h"
 #include "vector/TWLSIMDSelect.h"
+#include "vector/vTWL_biquad.h"
 
 namespace
 {
@@ -276,6 +278,121 @@ TEST(EngineLoops, TubeCurveWithSideBandsEqualsItsKernelPassesOnEveryVariant)
                     for (unsigned c = 0; c < 2; ++c)
                         EXPECT_TRUE(arraysMatch(expected[c].data(), a[c].data(), unsigned(a[c].size())));
                 }
+    }
+    vTWL_wrapperReset();
+}
+
+// The whole tube stage of a stereo pair in one call against its passes one
+// call each (the widening, the shelves' lanes, the side bands, the curve, the
+// DC blockers' lanes, the narrowing), bit for bit: the work channels, the
+// driven signals, the side bands and both lane sets' delays, every remainder
+// length, one- and two-stage lanes, drives of 1, 0 and between.
+TEST(EngineLoops, TubePairEqualsItsPassesOnEveryVariant)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    std::uniform_real_distribution<double> state(-0.3, 0.3);
+    const std::vector<double> table = {-0.9, -0.7, -0.4, -0.1, 0.0, 0.15, 0.5, 0.6, 0.95};
+    const double curveScale = 3.7, curveOffset = 4.0, sideScale = 0.12589254117941667;
+    // Two stable sections {b0, b1, b2, a1, a2} per channel.
+    double sections[2][10] = {{0.9, -1.6, 0.75, -1.55, 0.62, 1.1, -0.3, 0.05, -0.4, 0.1},
+                              {0.8, -1.5, 0.72, -1.5, 0.58, 0.95, 0.2, -0.1, 0.3, 0.05}};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned shelfStages : {1u, 2u})
+            for (unsigned dcStages : {1u, 2u})
+                for (double drive : {1.0, 0.5625, 0.0})
+                    for (unsigned n = 0; n <= 21; ++n)
+                    {
+                        SCOPED_TRACE(testing::Message() << shelfStages << " and " << dcStages << " stages, drive "
+                                                        << drive << ", n " << n);
+                        // Each filter's two channels, with delays from a few
+                        // samples run through them; both paths take the same.
+                        std::vector<vTWL_biquad::Biquad<double>> shelfCascades(2, vTWL_biquad::Biquad<double>(2));
+                        std::vector<vTWL_biquad::Biquad<double>> dcCascades(2, vTWL_biquad::Biquad<double>(2));
+                        for (unsigned c = 0; c < 2; ++c)
+                        {
+                            shelfCascades[c].setCoefficients(shelfStages, sections[c]);
+                            dcCascades[c].setCoefficients(dcStages, sections[1 - c]);
+                            double warm[3] = {state(rng), state(rng), state(rng)};
+                            shelfCascades[c].process(warm, 3);
+                            dcCascades[c].process(warm, 3);
+                        }
+                        vTWL_biquad::Biquad<double>* shelfPointers[2] = {&shelfCascades[0], &shelfCascades[1]};
+                        vTWL_biquad::Biquad<double>* dcPointers[2] = {&dcCascades[0], &dcCascades[1]};
+                        vTWL_biquad::LaneSet<double> shelves[2], blockers[2];
+                        for (unsigned k = 0; k < 2; ++k)
+                        {
+                            ASSERT_TRUE(shelves[k].gather(shelfPointers, 2));
+                            ASSERT_TRUE(blockers[k].gather(dcPointers, 2));
+                        }
+
+                        std::vector<float> x[2][2];
+                        std::vector<double> driven[2][2], side[2][2];
+                        for (unsigned c = 0; c < 2; ++c)
+                        {
+                            x[0][c].resize(n + 1);
+                            for (float& f : x[0][c])
+                                f = sample(rng);
+                            x[1][c] = x[0][c];
+                            for (unsigned k = 0; k < 2; ++k)
+                            {
+                                driven[k][c].assign(n + 1, 42.0);
+                                side[k][c].assign(n + 1, 42.0);
+                            }
+                        }
+                        const auto pointers = [](auto& arrays) {
+                            return std::array<decltype(arrays[0].data()), 2>{arrays[0].data(), arrays[1].data()};
+                        };
+
+                        // The passes one call each.
+                        auto xs = pointers(x[0]);
+                        auto a = pointers(driven[0]);
+                        auto sb = pointers(side[0]);
+                        for (unsigned c = 0; c < 2; ++c)
+                            TWLWidenScaled(xs[c], 2.0, drive, a[c], n);
+                        ASSERT_TRUE(shelves[0].process(a.data(), n));
+                        for (unsigned c = 0; c < 2; ++c)
+                            TWLWidenScaledLessScaled(xs[c], 2.0, drive, a[c], sideScale, sb[c], n);
+                        TWLTabiAddQuotientSets(a.data(), sb.data(), curveScale, curveOffset, table.data(),
+                                               unsigned(table.size()), sideScale, 2, n);
+                        ASSERT_TRUE(blockers[0].process(a.data(), n));
+                        for (unsigned c = 0; c < 2; ++c)
+                            TWLAddScaledNarrow(a[c], xs[c], 1.0 - drive, xs[c], n);
+
+                        // In one call.
+                        auto ys = pointers(x[1]);
+                        auto b = pointers(driven[1]);
+                        auto tb = pointers(side[1]);
+                        const TWLTubePair pair{ys.data(),
+                                               b.data(),
+                                               tb.data(),
+                                               drive,
+                                               sideScale,
+                                               curveScale,
+                                               curveOffset,
+                                               table.data(),
+                                               unsigned(table.size()),
+                                               shelves[1].laneCoefficients(),
+                                               shelves[1].laneDelays(),
+                                               shelves[1].stages,
+                                               blockers[1].laneCoefficients(),
+                                               blockers[1].laneDelays(),
+                                               blockers[1].stages};
+                        TWLTubePairSteady(pair, n);
+
+                        for (unsigned c = 0; c < 2; ++c)
+                        {
+                            EXPECT_TRUE(arraysMatch(x[0][c].data(), x[1][c].data(), n + 1));
+                            EXPECT_TRUE(arraysMatch(driven[0][c].data(), driven[1][c].data(), n + 1));
+                            EXPECT_TRUE(arraysMatch(side[0][c].data(), side[1][c].data(), n + 1));
+                        }
+                        constexpr unsigned delayCount = 2 * 2 * vTWL_biquad::LaneSet<double>::lanes;
+                        EXPECT_TRUE(arraysMatch(shelves[0].laneDelays(), shelves[1].laneDelays(), delayCount));
+                        EXPECT_TRUE(arraysMatch(blockers[0].laneDelays(), blockers[1].laneDelays(), delayCount));
+                    }
     }
     vTWL_wrapperReset();
 }

@@ -15,7 +15,9 @@
 // and added back in one pass each; TWLWidenScaledLessScaled and TWLAddQuotient
 // call them. vTabiAddQuotientSets (defined with the table kernels): the tube
 // curve of the driven signals and their side bands, the side bands added back,
-// for every channel in one call; TWLTabiAddQuotientSets calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
+// for every channel in one call; TWLTabiAddQuotientSets calls it.
+// vTubePairSteady (defined with the table kernels): the whole tube stage of a
+// stereo pair under a steady drive in one call; TWLTubePairSteady calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
 // in one call; TWLModulate calls it.
@@ -23,6 +25,8 @@
 // and its sets formed, wrapped and warped, in one pass (per channel);
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
 // Not part of the kernel interface TWLSIMD.
+
+struct TWLTubePair;
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
     namespace twlk                                                                                                 \
@@ -42,6 +46,7 @@
     void vTabiAddQuotientSets(double* const* a, const double* const* s, double scale, double offset,              \
                               const double* table, unsigned int len, double divisor, unsigned int sets,           \
                               unsigned int n);                                                                     \
+    void vTubePairSteady(const TWLTubePair& pair, unsigned int n);                                                 \
     void vRaisedCosine(const float* const* phases, float scale, float* const* out, unsigned int sets,             \
                        unsigned int n);                                                                            \
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
