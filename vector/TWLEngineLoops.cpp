@@ -32,6 +32,19 @@ void TWLLCGStep(double* x, double multiplier, double increment, double inverseMo
     TWL_RUN_ON_SELECTED_VARIANT(vLCGStep, x, multiplier, increment, inverseModulus, modulus, n)
 }
 
+void TWLLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, double multiplier,
+                       double increment, double inverseModulus, double modulus, float offset, float scale,
+                       float* const* out, unsigned int blocks, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vLCGNoiseBlocks, x, refreshed, fresh, multiplier, increment, inverseModulus, modulus,
+                                offset, scale, out, blocks, n)
+}
+
+void TWLNarrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vNarrowPairSums, in, offset, scale, out, n)
+}
+
 void TWLCosine(const float* in, float* out, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vCosine, in, out, n)

@@ -79,6 +79,59 @@ TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
     }
     vTWL_wrapperReset();
 }
+// The blocks made in one call against the refresh and TWLLCGStep called block
+// by block and the narrowing's rule written out here, with refreshed
+// entries inside the stepped range (one of them twice in a row, and a pair
+// refreshed in both halves) and beyond it.
+TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
+{
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> state(0.0, modulus);
+    const float offset = -1073741824.0f, scale = 4.656613e-13f;
+    struct Case
+    {
+        unsigned n;
+        std::vector<unsigned> refreshed;
+    };
+    const Case cases[] = {{16, {5, 6, 7}}, {16, {31, 40, 0}}, {17, {40, 41, 42}}, {3, {2, 2, 1, 0}}, {0, {4, 5}}};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.n);
+            const auto blocks = unsigned(c.refreshed.size());
+            std::vector<double> table(48), fresh(blocks);
+            for (double& x : table)
+                x = state(rng);
+            for (double& x : fresh)
+                x = state(rng);
+            std::vector<double> expectedTable = table;
+            std::vector<float> expected(blocks * c.n + 1, -77.0f), made = expected;
+            for (unsigned b = 0; b < blocks; ++b)
+            {
+                expectedTable[c.refreshed[b]] = fresh[b];
+                TWLLCGStep(expectedTable.data(), multiplier, increment, inverseModulus, modulus, 2 * c.n);
+                for (unsigned i = 0; i < c.n; ++i)
+                {
+                    const float first = float(expectedTable[2 * i]) + offset;
+                    const float second = float(expectedTable[2 * i + 1]) + offset;
+                    expected[b * c.n + i] = (first + second) * scale;
+                }
+            }
+            std::vector<float*> out;
+            for (unsigned b = 0; b < blocks; ++b)
+                out.push_back(made.data() + b * c.n);
+            TWLLCGNoiseBlocks(table.data(), c.refreshed.data(), fresh.data(), multiplier, increment, inverseModulus,
+                              modulus, offset, scale, out.data(), blocks, c.n);
+            EXPECT_TRUE(arraysMatch(expectedTable.data(), table.data(), unsigned(table.size())));
+            EXPECT_TRUE(arraysMatch(expected.data(), made.data(), unsigned(made.size())));
+        }
+    }
+    vTWL_wrapperReset();
+}
+
 float cosineRule(float in)
 {
     const double x = in;

@@ -6,6 +6,10 @@
 // per kernel variant, with the results of vsMulsAdd, vsMul, vFrac and vsMul
 // run one after the other on that variant bit for bit. Each variant defines it
 // in its own kernel namespace; TWLLCGStep calls the selected variant's.
+// vLCGNoiseBlocks: the tube noise's blocks, each a table entry refreshed, the
+// table stepped as vLCGStep steps it and narrowed in pairs, in one call;
+// TWLLCGNoiseBlocks calls it. vNarrowPairSums: the narrowing alone;
+// TWLPlatformVector::narrowPairSums calls it.
 // vCosine: the cosine of floats evaluated in double, the same value on every
 // variant (no fused steps); TWLCosine calls it. vConvert: float arrays
 // widened to double and double arrays rounded to float; TWLConvert calls it.
@@ -31,6 +35,10 @@
     {                                                                                                              \
     void vLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,          \
                   unsigned int n);                                                                                 \
+    void vLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, double multiplier,        \
+                         double increment, double inverseModulus, double modulus, float offset, float scale,      \
+                         float* const* out, unsigned int blocks, unsigned int n);                                 \
+    void vNarrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n);                \
     void vCosine(const float* in, float* out, unsigned int n);                                                     \
     void vConvert(const float* in, double* out, unsigned int n);                                                   \
     void vConvert(const double* in, float* out, unsigned int n);                                                   \

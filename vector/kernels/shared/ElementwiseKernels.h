@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "vector/kernels/shared/BlockPaths.h"
 #include "vector/kernels/shared/KernelShape.h"
 
@@ -257,23 +259,83 @@ inline void vSwap(T* a, T* b, unsigned int n)
     }
 }
 
-// One step of a table of floating linear congruential generators, in place:
+// One step of a table of floating linear congruential generators:
 // x = modulus x frac(inverseModulus x (x multiplier + increment)). Each value
 // goes through exactly the operations of vsMulsAdd, vsMul, vFrac and vsMul
 // run one after the other (the product and sum fused where L fuses), so the
-// single pass gives the same states bit for bit.
+// single pass gives the same states bit for bit. The operands are made once
+// for every pass that uses them.
+template <class L>
+struct LCGStep
+{
+    using T = typename L::T;
+
+    LCGStep(T multiplier, T increment, T inverseModulus, T modulus)
+        : m(multiplier), c(increment), r(inverseModulus), q(modulus)
+    {
+    }
+
+    // The table's n states stepped in place.
+    void operator()(T* x, unsigned int n) const
+    {
+        using O = Ops<L>;
+        // The operands by reference: copies of them cost a short table's arithmetic.
+        map<L, 1>(
+            [&](auto v) {
+                const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
+                return O::mul(O::sub(t, O::trunc(t)), q.of(v));
+            },
+            x, n, x);
+    }
+
+    Scalar<L> m, c, r, q;
+};
+
 template <class L, typename T = typename L::T>
 inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulus, unsigned int n)
 {
-    using O = Ops<L>;
-    const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
-    // The operands by reference: copies of them cost a short table's arithmetic.
-    map<L, 1>(
-        [&](auto v) {
-            const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
-            return O::mul(O::sub(t, O::trunc(t)), q.of(v));
-        },
-        x, n, x);
+    LCGStep<L>(multiplier, increment, inverseModulus, modulus)(x, n);
+}
+
+// out[i] = ((float(in[2i]) + offset) + (float(in[2i + 1]) + offset)) x scale,
+// each step rounded in float: the narrowing, the offset sums, the pair sums
+// and the product apart. Four pairs at a time in 128-bit vectors: a pair sum
+// is one addition whichever way the pair is gathered.
+inline void narrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n)
+{
+    const __m128 o = _mm_set1_ps(offset);
+    const __m128 s = _mm_set1_ps(scale);
+    unsigned int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double* x = in + 2 * i;
+        const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x)), _mm_cvtpd_ps(_mm_loadu_pd(x + 2)));
+        const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x + 4)), _mm_cvtpd_ps(_mm_loadu_pd(x + 6)));
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_hadd_ps(_mm_add_ps(a, o), _mm_add_ps(b, o)), s));
+    }
+    for (; i < n; ++i)
+    {
+        const float first = static_cast<float>(in[2 * i]) + offset;
+        const float second = static_cast<float>(in[2 * i + 1]) + offset;
+        out[i] = (first + second) * scale;
+    }
+}
+
+// The tube noise's blocks from its table of generators, one block after the
+// other: entry refreshed[b] set to fresh[b], the first 2n entries stepped
+// (LCGStep), then out[b] made from the stepped entries in pairs
+// (narrowPairSums). One call for every block: at small blocks a call per
+// step and narrowing cost as much as their arithmetic.
+template <class L>
+inline void vLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, const LCGStep<L>& step,
+                            float offset, float scale, float* const* out, unsigned int blocks, unsigned int n)
+{
+    for (unsigned int b = 0; b < blocks; ++b)
+    {
+        x[refreshed[b]] = fresh[b];
+        step(x, 2 * n);
+        narrowPairSums(x, offset, scale, out[b], n);
+    }
 }
 
 // Cosine of floats evaluated in double: the argument reduced by the nearest
