@@ -21,17 +21,10 @@ TWLNoiseGenerator::TWLNoiseGenerator(unsigned blockSizeIn)
     seed(33333);
 }
 
-double TWLNoiseGenerator::freshEntry()
-{
-    // The first draw is the low word, the second the high word.
-    return random.uniform(0.0, modulus);
-}
-
 void TWLNoiseGenerator::seed(uint32_t s)
 {
     random.seed(s);
-    for (uint32_t i = 0; i < valuesPerSample * blockSize; ++i)
-        table[i] = freshEntry();
+    random.fillUniform(table.data(), valuesPerSample * blockSize, 0.0, modulus);
     writeIndex = 0;
 }
 
@@ -50,8 +43,9 @@ void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamp
         {
             writeIndex = writeIndex + 1 == tableSize ? 0 : writeIndex + 1;
             refreshed[b] = writeIndex;
-            fresh[b] = freshEntry();
         }
+        // Each fresh entry from two draws, the first the low word.
+        random.fillUniform(fresh, blocks, 0.0, modulus);
         // Narrowed, centred, summed in pairs and scaled; the pair sums' factor
         // 0.5 is folded into the scale.
         TWLLCGNoiseBlocks(table.data(), refreshed, fresh, multiplier, increment, inverseModulus, modulus, centre,
