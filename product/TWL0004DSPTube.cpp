@@ -59,14 +59,12 @@ void TWL0004DSP::makeNoiseBlocks(unsigned n)
 
 void TWL0004DSP::injectNoiseIntoEveryChannel(unsigned n)
 {
-    for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBlocks.channels[0], work.channels[c], n);
+    TWLAddChannels(inputNoise.data(), work.channels.data(), work.channels.data(), numWorkChannels, n);
 }
 
 void TWL0004DSP::injectNoisePerChannel(unsigned n)
 {
-    for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], n);
+    TWLAddChannels(noiseBlocks.channels.data() + 1, work.channels.data(), work.channels.data(), numWorkChannels, n);
 }
 
 void TWL0004DSP::updateVolumeCompGain(unsigned n)

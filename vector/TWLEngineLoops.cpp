@@ -104,6 +104,12 @@ void TWLModulate(float* const* io, const float* const* gains, float scale, unsig
     TWL_RUN_ON_SELECTED_VARIANT(vModulate, io, gains, scale, channels, n)
 }
 
+void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
+                    unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vAddChannels, a, b, out, channels, n)
+}
+
 void TWLWrapTwoCycles(double* x, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vWrapTwoCycles, x, n)

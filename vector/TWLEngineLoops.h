@@ -81,6 +81,13 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
 // variant, in one call. Allocates, locks and checks nothing.
 void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n);
 
+// out[c][i] = a[c][i] + b[c][i] for channels c: the values of vAdd channel by
+// channel on every variant, in one call; at small blocks each channel's call
+// costs as much as its additions. out[c] may be a[c] or b[c]. Allocates, locks
+// and checks nothing.
+void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
+                    unsigned int n);
+
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the
 // difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass

@@ -369,6 +369,53 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The channels' sums in one call against vAdd channel by channel, bit for bit:
+// every remainder length, starts off the vector boundary, a source shared by
+// every channel and sums in place, the element after n untouched.
+TEST(EngineLoops, AddChannelsEqualsVAddChannelByChannelOnEveryVariant)
+{
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 37; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<float> shared, x[2], y[2], expected[2];
+                std::vector<float> unused;
+                fillSideBySide(shared, unused, n + offset + 1, [&] { return sample(rng); });
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    fillSideBySide(x[c], y[c], n + offset + 1, [&] { return sample(rng); });
+                    expected[c] = x[c];
+                    vTWL_simd->vAdd(shared.data() + offset, y[c].data() + offset, expected[c].data() + offset, n);
+                }
+                const float* const a[2] = {shared.data() + offset, shared.data() + offset};
+                const float* const b[2] = {y[0].data() + offset, y[1].data() + offset};
+                float* const out[2] = {x[0].data() + offset, x[1].data() + offset};
+                TWLAddChannels(a, b, out, 2, n);
+                for (unsigned c = 0; c < 2; ++c)
+                    EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
+
+                // In place: y[c] += x[c].
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    expected[c] = y[c];
+                    vTWL_simd->vAdd(x[c].data() + offset, expected[c].data() + offset, n);
+                }
+                float* const io[2] = {y[0].data() + offset, y[1].data() + offset};
+                const float* const sums[2] = {x[0].data() + offset, x[1].data() + offset};
+                TWLAddChannels(sums, io, io, 2, n);
+                for (unsigned c = 0; c < 2; ++c)
+                    EXPECT_TRUE(arraysMatch(expected[c].data(), y[c].data(), unsigned(y[c].size())));
+            }
+    }
+    vTWL_wrapperReset();
+}
+
 // The tremolo's loops over several sets against the kernel passes they
 // replace, set by set, bit for bit: every remainder length, starts off the
 // vector boundary, in place and apart, the element after n untouched; a table
