@@ -81,8 +81,9 @@ TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
 }
 // The blocks made in one call against the refresh and TWLLCGStep called block
 // by block and the narrowing's rule written out here, with refreshed
-// entries inside the stepped range (one of them twice in a row, and a pair
-// refreshed in both halves) and beyond it.
+// entries inside the stepped range (in whole groups of pairs and after them;
+// one of them twice, a pair refreshed in both halves) and beyond it, and more
+// blocks than one pass takes.
 TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
 {
     std::mt19937_64 rng(9);
@@ -93,7 +94,9 @@ TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
         unsigned n;
         std::vector<unsigned> refreshed;
     };
-    const Case cases[] = {{16, {5, 6, 7}}, {16, {31, 40, 0}}, {17, {40, 41, 42}}, {3, {2, 2, 1, 0}}, {0, {4, 5}}};
+    const Case cases[] = {{16, {5, 6, 7}},     {16, {31, 40, 0}}, {16, {9, 9, 8}},          {17, {40, 41, 42}},
+                          {17, {33, 32, 3}},   {7, {12, 13, 3}},  {3, {2, 2, 1, 0}},        {0, {4, 5}},
+                          {20, {1, 47, 1, 0, 39, 2}}};
     for (const VariantUnderTest& v : variantsUnderTest())
     {
         SCOPED_TRACE(v.name);
