@@ -640,6 +640,37 @@ inline void vModulate(T* const* io, const T* const* gains, T scale, unsigned int
         map<L, 1>(modulate, io[c], n, gains[c], io[c]);
 }
 
+// out[c] = a[c] + b[c] for channels c, as vAdd gives them. One unaligned loop
+// a channel: at small blocks the aligned copy's test and the block loop's set-up
+// cost as much as the additions. out[c] may be a[c] or b[c]: each vector's
+// inputs are loaded before its store.
+template <class L, typename T = typename L::T>
+inline void vAddChannels(const T* const* a, const T* const* b, T* const* out, unsigned int channels, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    for (unsigned int c = 0; c < channels; ++c)
+    {
+        const T* x = a[c];
+        const T* y = b[c];
+        T* sum = out[c];
+        unsigned int i = 0;
+        for (; i + 2 * N <= n; i += 2 * N)
+        {
+            const auto first = L::add(L::loadu(x + i), L::loadu(y + i));
+            const auto second = L::add(L::loadu(x + i + N), L::loadu(y + i + N));
+            L::storeu(sum + i, first);
+            L::storeu(sum + i + N, second);
+        }
+        if (i + N <= n)
+        {
+            L::storeu(sum + i, L::add(L::loadu(x + i), L::loadu(y + i)));
+            i += N;
+        }
+        for (; i < n; ++i)
+            sum[i] = x[i] + y[i];
+    }
+}
+
 // The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
 // 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
 // difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
