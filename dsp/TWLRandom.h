@@ -14,9 +14,9 @@ public:
 };
 
 // MT19937: the same word sequence as std::mt19937 with the same seed, but
-// each word is twisted when it is drawn, so no draw pays for regenerating the
-// whole state table.
-class TWLRandom : public TWLRandomGeneric
+// the state table is twisted four words at a time as they are needed, so no
+// draw pays for regenerating the whole table.
+class TWLRandom final : public TWLRandomGeneric
 {
 public:
     explicit TWLRandom(uint32_t s);
@@ -24,7 +24,7 @@ public:
     // lo + (u2 x 2^32 + u1) x 2^-64 x (hi - lo) from two draws u1, u2, in
     // [lo, hi) up to the rounding of the double sum.
     double uniform(double lo, double hi) override;
-    // out[i] := uniform(lo, hi), each through the virtual call.
+    // out[i] := uniform(lo, hi), in one call.
     void fillUniform(double* out, unsigned n, double lo, double hi) override;
     // The standard initialisation: word 0 := s, word i := 1812433253 x
     // (word i-1 XOR (word i-1 >> 30)) + i; the next word drawn is word 0.
@@ -36,35 +36,27 @@ public:
 private:
     static constexpr unsigned kWords = 624;
     static constexpr unsigned kShift = 397;
+    static constexpr unsigned kBatch = 4; // one 128-bit vector of words
     static constexpr uint32_t kTwist = 0x9908b0dfu;
     static constexpr uint32_t kUpperBit = 0x80000000u;
     static constexpr uint32_t kLowerBits = 0x7fffffffu;
+    // The next kBatch words twisted in the table and tempered into batch.
+    void twistBatch();
+
     std::array<uint32_t, kWords> state{};
+    // Where the next batch starts: a multiple of kBatch (kWords is one).
     unsigned position = 0;
+    std::array<uint32_t, kBatch> batch{};
+    unsigned drawn = kBatch;
 };
 
 // Inline: the tube noise draws a few words every block, and at small blocks
-// the calls cost as much as the twists.
+// a call per word costs as much as its share of a batch.
 inline uint32_t TWLRandom::next()
 {
-    // Twisting word i alone gives the table-at-once result: the words it reads
-    // ahead (i + 1, i + 397) are still old exactly where the batch twist reads
-    // old ones, and already new where it reads new ones.
-    // The indices wrap by comparison: three divisions per draw cost more than
-    // the twist itself.
-    const unsigned i = position;
-    const unsigned following = i + 1 == kWords ? 0 : i + 1;
-    const unsigned ahead = i + kShift < kWords ? i + kShift : i + kShift - kWords;
-    const uint32_t y = (state[i] & kUpperBit) | (state[following] & kLowerBits);
-    uint32_t word = state[ahead] ^ (y >> 1) ^ ((y & 1u) ? kTwist : 0u);
-    state[i] = word;
-    position = following;
-
-    word ^= word >> 11;
-    word ^= (word << 7) & 0x9d2c5680u;
-    word ^= (word << 15) & 0xefc60000u;
-    word ^= word >> 18;
-    return word;
+    if (drawn == kBatch)
+        twistBatch();
+    return batch[drawn++];
 }
 
 inline double TWLRandom::uniform(double lo, double hi)

@@ -8,6 +8,7 @@
 #include "product/TWLParamGrid.h"
 #include "product/TWLParamSpec.h"
 #include "product/TWLTubeCurve.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLSIMDSelect.h"
 
 namespace
@@ -115,6 +116,7 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
       noiseGenerator(config.blockSize),
       noiseBuffer(1, (1 + numWorkChannels) * config.blockSize),
       noiseBlocks(1 + numWorkChannels),
+      inputNoise(numWorkChannels, noiseBuffer.channels[0]),
       noiseLevel(config),
       noiseColour(monoConfig, 1, false),
       inputTrimGain(config),
@@ -261,8 +263,7 @@ void TWL0004DSP::takeInput(const TWLAudioBuffer<float>& in, unsigned numSamples)
     {
         if (meterMessaging)
             meterMessaging->push(inputMeterKey, in.channels.data(), numWorkChannels, numSamples);
-        for (uint32_t c = 0; c < numWorkChannels; ++c)
-            vTWL_simd->vAdd(noiseBlocks.channels[0], in.channels[c], work.channels[c], numSamples);
+        TWLAddChannels(inputNoise.data(), in.channels.data(), work.channels.data(), numWorkChannels, numSamples);
         return;
     }
     work.copyFrom(in, numSamples);
@@ -277,8 +278,8 @@ void TWL0004DSP::giveOutput(TWLAudioBuffer<float>& out, unsigned numSamples)
 {
     if (isIdentity(outputTrimGain) && out.numChannels == numWorkChannels)
     {
-        for (uint32_t c = 0; c < numWorkChannels; ++c)
-            vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], out.channels[c], numSamples);
+        TWLAddChannels(noiseBlocks.channels.data() + 1, work.channels.data(), out.channels.data(), numWorkChannels,
+                       numSamples);
         return;
     }
     injectNoisePerChannel(numSamples);

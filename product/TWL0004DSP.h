@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "dsp/TWLAbstractDSP.h"
 #include "dsp/TWLAudioBuffer.h"
@@ -59,6 +60,10 @@ public:
     // per channel injected at the end, back to back in one channel.
     TWLAudioBuffer<float> noiseBuffer;
     TWLAudioBuffer<float> noiseBlocks; // a view: one channel per noise block
+    unsigned noiseBlockLength = 0;     // the length noiseBlocks is laid out for
+    // The block injected into every channel, once per work channel: the
+    // first noise block always starts the noise buffer.
+    std::vector<const float*> inputNoise;
     TWLEasingFloat<float> noiseLevel;
     TWLBiquadM<float> noiseColour;
     bool reseedRequested = true;

@@ -45,8 +45,12 @@ void TWL0004DSP::makeNoiseBlocks(unsigned n)
     // even at level 0, so the sequence after a level change does not depend on
     // how long the noise was silent.
     float* noise = noiseBuffer.channels[0];
-    for (uint32_t b = 0; b < noiseBlocks.numChannels; ++b)
-        noiseBlocks.channels[b] = noise + b * n;
+    if (n != noiseBlockLength)
+    {
+        for (uint32_t b = 0; b < noiseBlocks.numChannels; ++b)
+            noiseBlocks.channels[b] = noise + b * n;
+        noiseBlockLength = n;
+    }
     const unsigned total = noiseBlocks.numChannels * n;
     noiseGenerator.generate(noiseBlocks, n);
     noiseColour.channels[0]->process(noise, total);
@@ -59,14 +63,12 @@ void TWL0004DSP::makeNoiseBlocks(unsigned n)
 
 void TWL0004DSP::injectNoiseIntoEveryChannel(unsigned n)
 {
-    for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBlocks.channels[0], work.channels[c], n);
+    TWLAddChannels(inputNoise.data(), work.channels.data(), work.channels.data(), numWorkChannels, n);
 }
 
 void TWL0004DSP::injectNoisePerChannel(unsigned n)
 {
-    for (uint32_t c = 0; c < numWorkChannels; ++c)
-        vTWL_simd->vAdd(noiseBlocks.channels[1 + c], work.channels[c], n);
+    TWLAddChannels(noiseBlocks.channels.data() + 1, work.channels.data(), work.channels.data(), numWorkChannels, n);
 }
 
 void TWL0004DSP::updateVolumeCompGain(unsigned n)

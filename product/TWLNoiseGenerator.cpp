@@ -1,7 +1,8 @@
 #include "product/TWLNoiseGenerator.h"
 
+#include <algorithm>
+
 #include "vector/TWLEngineLoops.h"
-#include "vector/TWLPlatformVector.h"
 
 namespace
 {
@@ -20,34 +21,34 @@ TWLNoiseGenerator::TWLNoiseGenerator(unsigned blockSizeIn)
     seed(33333);
 }
 
-double TWLNoiseGenerator::freshEntry()
-{
-    // The first draw is the low word, the second the high word.
-    return random.uniform(0.0, modulus);
-}
-
 void TWLNoiseGenerator::seed(uint32_t s)
 {
     random.seed(s);
-    for (uint32_t i = 0; i < valuesPerSample * blockSize; ++i)
-        table[i] = freshEntry();
+    random.fillUniform(table.data(), valuesPerSample * blockSize, 0.0, modulus);
     writeIndex = 0;
 }
 
 void TWLNoiseGenerator::generate(TWLAudioBuffer<float>& target, unsigned numSamples)
 {
+    // A few blocks a call, their entries refreshed and drawn first: each
+    // block's refresh still comes just before its step, inside the call.
+    constexpr uint32_t blocksPerCall = 4;
     const uint32_t tableSize = valuesPerSample * blockSize;
-    const unsigned m = valuesPerSample * numSamples;
-    double* x = table.data();
-    for (uint32_t c = 0; c < target.numChannels; ++c)
+    unsigned int refreshed[blocksPerCall];
+    double fresh[blocksPerCall];
+    for (uint32_t first = 0; first < target.numChannels; first += blocksPerCall)
     {
-        writeIndex = writeIndex + 1 == tableSize ? 0 : writeIndex + 1;
-        table[writeIndex] = freshEntry();
-
-        TWLLCGStep(x, multiplier, increment, inverseModulus, modulus, m);
-
-        // Narrowed, centred, summed in pairs and scaled in one pass; the pair
-        // sums' factor 0.5 is folded into the scale.
-        TWLPlatformVector::narrowPairSums(x, centre, gain * scale * 0.5f, target.channels[c], numSamples);
+        const uint32_t blocks = std::min(blocksPerCall, target.numChannels - first);
+        for (uint32_t b = 0; b < blocks; ++b)
+        {
+            writeIndex = writeIndex + 1 == tableSize ? 0 : writeIndex + 1;
+            refreshed[b] = writeIndex;
+        }
+        // Each fresh entry from two draws, the first the low word.
+        random.fillUniform(fresh, blocks, 0.0, modulus);
+        // Narrowed, centred, summed in pairs and scaled; the pair sums' factor
+        // 0.5 is folded into the scale.
+        TWLLCGNoiseBlocks(table.data(), refreshed, fresh, multiplier, increment, inverseModulus, modulus, centre,
+                          gain * scale * 0.5f, target.channels.data() + first, blocks, numSamples);
     }
 }

@@ -40,7 +40,4 @@ public:
     uint32_t writeIndex = 0;
     // States of the generators, each in [0, 2147483647).
     TWLArray<double> table;
-
-private:
-    double freshEntry();
 };

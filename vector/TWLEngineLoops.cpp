@@ -32,6 +32,19 @@ void TWLLCGStep(double* x, double multiplier, double increment, double inverseMo
     TWL_RUN_ON_SELECTED_VARIANT(vLCGStep, x, multiplier, increment, inverseModulus, modulus, n)
 }
 
+void TWLLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, double multiplier,
+                       double increment, double inverseModulus, double modulus, float offset, float scale,
+                       float* const* out, unsigned int blocks, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vLCGNoiseBlocks, x, refreshed, fresh, multiplier, increment, inverseModulus, modulus,
+                                offset, scale, out, blocks, n)
+}
+
+void TWLNarrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vNarrowPairSums, in, offset, scale, out, n)
+}
+
 void TWLCosine(const float* in, float* out, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vCosine, in, out, n)
@@ -94,6 +107,12 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
 void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vModulate, io, gains, scale, channels, n)
+}
+
+void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
+                    unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vAddChannels, a, b, out, channels, n)
 }
 
 void TWLWrapTwoCycles(double* x, unsigned int n)

@@ -11,6 +11,22 @@
 void TWLLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,
                 unsigned int n);
 
+// The tube noise's table of generators made into blocks out[0 .. blocks),
+// one after the other: entry refreshed[b] of x set to fresh[b], then the first
+// 2n entries stepped as TWLLCGStep steps them, then out[b][i] made from
+// entries 2i and 2i + 1 as TWLNarrowPairSums makes it. The values of those
+// calls block by block on every variant, in one call. Allocates, locks and
+// checks nothing.
+void TWLLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, double multiplier,
+                       double increment, double inverseModulus, double modulus, float offset, float scale,
+                       float* const* out, unsigned int blocks, unsigned int n);
+
+// out[i] = ((float(in[2i]) + offset) + (float(in[2i + 1]) + offset)) x scale:
+// each step rounded in float as the one-value cast, an addition, a pair sum
+// and a multiplication give it; the same values on every variant. out must
+// not overlap in. Allocates, locks and checks nothing.
+void TWLNarrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n);
+
 // out[i] = cos(in[i]), evaluated in double: in[i] less the nearest multiple of
 // 2 pi (taken in two parts), then the even Taylor polynomial up to r^22 by
 // Horner's rule with separate multiplies and adds, rounded to float. The same
@@ -95,6 +111,13 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
 // products rounded apart: the values of vMul and vsMul pass by pass on every
 // variant, in one call. Allocates, locks and checks nothing.
 void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n);
+
+// out[c][i] = a[c][i] + b[c][i] for channels c: the values of vAdd channel by
+// channel on every variant, in one call; at small blocks each channel's call
+// costs as much as its additions. out[c] may be a[c] or b[c]. Allocates, locks
+// and checks nothing.
+void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
+                    unsigned int n);
 
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the

@@ -4,6 +4,8 @@
 
 #include <emmintrin.h> // SSE2 only: this file is built for the x86-64 baseline
 
+#include "vector/TWLEngineLoops.h"
+
 namespace TWLPlatformVector
 {
 namespace
@@ -261,27 +263,7 @@ void addPairs(const float* in, float* out, unsigned n)
 
 void narrowPairSums(const double* in, float offset, float scale, float* out, unsigned n)
 {
-    const __m128 o = _mm_set1_ps(offset);
-    const __m128 s = _mm_set1_ps(scale);
-    unsigned i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        // Eight doubles narrowed two at a time into two vectors of four floats.
-        const double* x = in + 2 * i;
-        const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x)), _mm_cvtpd_ps(_mm_loadu_pd(x + 2)));
-        const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x + 4)), _mm_cvtpd_ps(_mm_loadu_pd(x + 6)));
-        const __m128 ao = _mm_add_ps(a, o);
-        const __m128 bo = _mm_add_ps(b, o);
-        const __m128 first = _mm_shuffle_ps(ao, bo, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 second = _mm_shuffle_ps(ao, bo, _MM_SHUFFLE(3, 1, 3, 1));
-        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_add_ps(first, second), s));
-    }
-    for (; i < n; ++i)
-    {
-        const float first = static_cast<float>(in[2 * i]) + offset;
-        const float second = static_cast<float>(in[2 * i + 1]) + offset;
-        out[i] = (first + second) * scale;
-    }
+    TWLNarrowPairSums(in, offset, scale, out, n);
 }
 
 void prefixSum(double start, const double* in, double* out, unsigned n)

@@ -266,7 +266,8 @@ void addPairs(const float* in, float* out, unsigned n);
 // 2n doubles narrowed, offset, summed in adjacent pairs and scaled in one
 // pass, each step rounded in float as the one-value cast, an addition, addPairs
 // and a multiplication give it (the same values as TWLConvert, vsAdd, addPairs
-// and vsMul pass by pass on every variant). out must not overlap in.
+// and vsMul pass by pass on every variant). out must not overlap in. The
+// selected variant's TWLNarrowPairSums.
 void narrowPairSums(const double* in, float offset, float scale, float* out, unsigned n);
 
 // out[i] = start + in[0] + ... + in[i], summed one element at a time in index

@@ -81,6 +81,62 @@ TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
     }
     vTWL_wrapperReset();
 }
+// The blocks made in one call against the refresh and TWLLCGStep called block
+// by block and the narrowing's rule written out here, with refreshed
+// entries inside the stepped range (in whole groups of pairs and after them;
+// one of them twice, a pair refreshed in both halves) and beyond it, and more
+// blocks than one pass takes.
+TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
+{
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> state(0.0, modulus);
+    const float offset = -1073741824.0f, scale = 4.656613e-13f;
+    struct Case
+    {
+        unsigned n;
+        std::vector<unsigned> refreshed;
+    };
+    const Case cases[] = {{16, {5, 6, 7}},     {16, {31, 40, 0}}, {16, {9, 9, 8}},          {17, {40, 41, 42}},
+                          {17, {33, 32, 3}},   {7, {12, 13, 3}},  {3, {2, 2, 1, 0}},        {0, {4, 5}},
+                          {20, {1, 47, 1, 0, 39, 2}}};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.n);
+            const auto blocks = unsigned(c.refreshed.size());
+            std::vector<double> table(48), fresh(blocks);
+            for (double& x : table)
+                x = state(rng);
+            for (double& x : fresh)
+                x = state(rng);
+            std::vector<double> expectedTable = table;
+            std::vector<float> expected(blocks * c.n + 1, -77.0f), made = expected;
+            for (unsigned b = 0; b < blocks; ++b)
+            {
+                expectedTable[c.refreshed[b]] = fresh[b];
+                TWLLCGStep(expectedTable.data(), multiplier, increment, inverseModulus, modulus, 2 * c.n);
+                for (unsigned i = 0; i < c.n; ++i)
+                {
+                    const float first = float(expectedTable[2 * i]) + offset;
+                    const float second = float(expectedTable[2 * i + 1]) + offset;
+                    expected[b * c.n + i] = (first + second) * scale;
+                }
+            }
+            std::vector<float*> out;
+            for (unsigned b = 0; b < blocks; ++b)
+                out.push_back(made.data() + b * c.n);
+            TWLLCGNoiseBlocks(table.data(), c.refreshed.data(), fresh.data(), multiplier, increment, inverseModulus,
+                              modulus, offset, scale, out.data(), blocks, c.n);
+            EXPECT_TRUE(arraysMatch(expectedTable.data(), table.data(), unsigned(table.size())));
+            EXPECT_TRUE(arraysMatch(expected.data(), made.data(), unsigned(made.size())));
+        }
+    }
+    vTWL_wrapperReset();
+}
+
 float cosineRule(float in)
 {
     const double x = in;
@@ -429,6 +485,53 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
                     for (unsigned c = 0; c < 2; ++c)
                         EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
                 }
+    }
+    vTWL_wrapperReset();
+}
+
+// The channels' sums in one call against vAdd channel by channel, bit for bit:
+// every remainder length, starts off the vector boundary, a source shared by
+// every channel and sums in place, the element after n untouched.
+TEST(EngineLoops, AddChannelsEqualsVAddChannelByChannelOnEveryVariant)
+{
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned n = 0; n <= 37; ++n)
+            for (unsigned offset : {0u, 1u})
+            {
+                SCOPED_TRACE(n);
+                std::vector<float> shared, x[2], y[2], expected[2];
+                std::vector<float> unused;
+                fillSideBySide(shared, unused, n + offset + 1, [&] { return sample(rng); });
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    fillSideBySide(x[c], y[c], n + offset + 1, [&] { return sample(rng); });
+                    expected[c] = x[c];
+                    vTWL_simd->vAdd(shared.data() + offset, y[c].data() + offset, expected[c].data() + offset, n);
+                }
+                const float* const a[2] = {shared.data() + offset, shared.data() + offset};
+                const float* const b[2] = {y[0].data() + offset, y[1].data() + offset};
+                float* const out[2] = {x[0].data() + offset, x[1].data() + offset};
+                TWLAddChannels(a, b, out, 2, n);
+                for (unsigned c = 0; c < 2; ++c)
+                    EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
+
+                // In place: y[c] += x[c].
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    expected[c] = y[c];
+                    vTWL_simd->vAdd(x[c].data() + offset, expected[c].data() + offset, n);
+                }
+                float* const io[2] = {y[0].data() + offset, y[1].data() + offset};
+                const float* const sums[2] = {x[0].data() + offset, x[1].data() + offset};
+                TWLAddChannels(sums, io, io, 2, n);
+                for (unsigned c = 0; c < 2; ++c)
+                    EXPECT_TRUE(arraysMatch(expected[c].data(), y[c].data(), unsigned(y[c].size())));
+            }
     }
     vTWL_wrapperReset();
 }

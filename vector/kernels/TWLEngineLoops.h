@@ -6,6 +6,10 @@
 // per kernel variant, with the results of vsMulsAdd, vsMul, vFrac and vsMul
 // run one after the other on that variant bit for bit. Each variant defines it
 // in its own kernel namespace; TWLLCGStep calls the selected variant's.
+// vLCGNoiseBlocks: the tube noise's blocks, each a table entry refreshed, the
+// table stepped as vLCGStep steps it and narrowed in pairs, in one call;
+// TWLLCGNoiseBlocks calls it. vNarrowPairSums: the narrowing alone;
+// TWLPlatformVector::narrowPairSums calls it.
 // vCosine: the cosine of floats evaluated in double, the same value on every
 // variant (no fused steps); TWLCosine calls it. vConvert: float arrays
 // widened to double and double arrays rounded to float; TWLConvert calls it.
@@ -20,7 +24,8 @@
 // stereo pair under a steady drive in one call; TWLTubePairSteady calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
-// in one call; TWLModulate calls it.
+// in one call; TWLModulate calls it. vAddChannels: vAdd on every channel in
+// one call; TWLAddChannels calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
@@ -35,6 +40,10 @@ struct TWLTubePair;
     {                                                                                                              \
     void vLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,          \
                   unsigned int n);                                                                                 \
+    void vLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, double multiplier,        \
+                         double increment, double inverseModulus, double modulus, float offset, float scale,      \
+                         float* const* out, unsigned int blocks, unsigned int n);                                 \
+    void vNarrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n);                \
     void vCosine(const float* in, float* out, unsigned int n);                                                     \
     void vConvert(const float* in, double* out, unsigned int n);                                                   \
     void vConvert(const double* in, float* out, unsigned int n);                                                   \
@@ -52,6 +61,8 @@ struct TWLTubePair;
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
     void vModulate(float* const* io, const float* const* gains, float scale, unsigned int channels,               \
                    unsigned int n);                                                                                \
+    void vAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,      \
+                      unsigned int n);                                                                             \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     }                                                                                                              \

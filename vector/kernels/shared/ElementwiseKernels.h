@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "vector/kernels/shared/BlockPaths.h"
 #include "vector/kernels/shared/KernelShape.h"
 
@@ -257,23 +259,163 @@ inline void vSwap(T* a, T* b, unsigned int n)
     }
 }
 
-// One step of a table of floating linear congruential generators, in place:
+// One step of a table of floating linear congruential generators:
 // x = modulus x frac(inverseModulus x (x multiplier + increment)). Each value
 // goes through exactly the operations of vsMulsAdd, vsMul, vFrac and vsMul
 // run one after the other (the product and sum fused where L fuses), so the
-// single pass gives the same states bit for bit.
+// single pass gives the same states bit for bit. The operands are made once
+// for every pass that uses them.
+template <class L>
+struct LCGStep
+{
+    using T = typename L::T;
+
+    LCGStep(T multiplier, T increment, T inverseModulus, T modulus)
+        : m(multiplier), c(increment), r(inverseModulus), q(modulus)
+    {
+    }
+
+    // One state or a vector of them stepped.
+    template <typename X>
+    X operator()(X v) const
+    {
+        using O = Ops<L>;
+        const X t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
+        return O::mul(O::sub(t, O::trunc(t)), q.of(v));
+    }
+
+    // The table's n states stepped in place.
+    void operator()(T* x, unsigned int n) const
+    {
+        // The step by reference: copies of its operands cost a short table's arithmetic.
+        map<L, 1>([&](auto v) { return (*this)(v); }, x, n, x);
+    }
+
+    Scalar<L> m, c, r, q;
+};
+
 template <class L, typename T = typename L::T>
 inline void vLCGStep(T* x, T multiplier, T increment, T inverseModulus, T modulus, unsigned int n)
 {
-    using O = Ops<L>;
-    const Scalar<L> m(multiplier), c(increment), r(inverseModulus), q(modulus);
-    // The operands by reference: copies of them cost a short table's arithmetic.
-    map<L, 1>(
-        [&](auto v) {
-            const auto t = O::mul(O::mulAdd(v, m.of(v), c.of(v)), r.of(v));
-            return O::mul(O::sub(t, O::trunc(t)), q.of(v));
-        },
-        x, n, x);
+    LCGStep<L>(multiplier, increment, inverseModulus, modulus)(x, n);
+}
+
+// Four pairs of narrowed values a = {a0, a1, a2, a3}, b = {b0, ...} summed
+// with an offset each and scaled: {((a0 + o) + (a1 + o)) x s, ...,
+// ((b2 + o) + (b3 + o)) x s}, each step rounded in float. A pair sum is one
+// addition whichever way the pair is gathered.
+inline __m128 offsetPairSums(__m128 a, __m128 b, __m128 offset, __m128 scale)
+{
+    return _mm_mul_ps(_mm_hadd_ps(_mm_add_ps(a, offset), _mm_add_ps(b, offset)), scale);
+}
+
+// out[i] = ((float(in[2i]) + offset) + (float(in[2i + 1]) + offset)) x scale,
+// each step rounded in float: the narrowing, the offset sums, the pair sums
+// and the product apart. Four pairs at a time in 128-bit vectors.
+inline void narrowPairSums(const double* in, float offset, float scale, float* out, unsigned int n)
+{
+    const __m128 o = _mm_set1_ps(offset);
+    const __m128 s = _mm_set1_ps(scale);
+    unsigned int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double* x = in + 2 * i;
+        const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x)), _mm_cvtpd_ps(_mm_loadu_pd(x + 2)));
+        const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(x + 4)), _mm_cvtpd_ps(_mm_loadu_pd(x + 6)));
+        _mm_storeu_ps(out + i, offsetPairSums(a, b, o, s));
+    }
+    for (; i < n; ++i)
+    {
+        const float first = static_cast<float>(in[2 * i]) + offset;
+        const float second = static_cast<float>(in[2 * i + 1]) + offset;
+        out[i] = (first + second) * scale;
+    }
+}
+
+// One group of the tube noise's pairs p .. p + pairs - 1 (pairs <= 4) held at
+// g (the table from entry 2p, or a padded copy of it), stepped block after
+// block in registers, taking block b's refresh just before its step if it
+// falls in the group; block b's four sums (whatever pairs) into dst[b] + at.
+// The operands by value: held in registers across the stores.
+template <class L>
+inline void lcgNoiseGroup(double* g, unsigned int p, unsigned int pairs, const unsigned int* refreshed,
+                          const double* fresh, const LCGStep<L> step, __m128 offset, __m128 scale,
+                          float* const* dst, unsigned int at, unsigned int blocks)
+{
+    using V = typename L::V;
+    constexpr unsigned int N = L::N;
+    constexpr unsigned int K = 8 / N; // vectors per group
+    static_assert(K * N == 8, "a group fills whole vectors");
+    alignas(16) float narrowed[8];
+    V v[K];
+#pragma GCC unroll 4
+    for (unsigned int k = 0; k < K; ++k)
+        v[k] = L::loadu(g + k * N);
+    for (unsigned int b = 0; b < blocks; ++b)
+    {
+        const unsigned int refresh = refreshed[b] - 2 * p;
+        if (refresh < 2 * pairs)
+        {
+#pragma GCC unroll 4
+            for (unsigned int k = 0; k < K; ++k)
+                L::storeu(g + k * N, v[k]);
+            g[refresh] = fresh[b];
+#pragma GCC unroll 4
+            for (unsigned int k = 0; k < K; ++k)
+                v[k] = L::loadu(g + k * N);
+        }
+#pragma GCC unroll 4
+        for (unsigned int k = 0; k < K; ++k)
+        {
+            v[k] = step(v[k]);
+            L::storeFloats(narrowed + k * N, v[k]);
+        }
+        _mm_storeu_ps(dst[b] + at, offsetPairSums(_mm_load_ps(narrowed), _mm_load_ps(narrowed + 4), offset, scale));
+    }
+#pragma GCC unroll 4
+    for (unsigned int k = 0; k < K; ++k)
+        L::storeu(g + k * N, v[k]);
+}
+
+// The tube noise's blocks from its table of generators, as if made one after
+// the other: for block b, entry refreshed[b] set to fresh[b], the first 2n
+// entries stepped (LCGStep), then out[b] made from the stepped entries in
+// pairs (narrowPairSums). In one pass over groups of four pairs
+// (lcgNoiseGroup); the pairs after the last whole group run as a group padded
+// in a copy, block by block.
+template <class L>
+inline void vLCGNoiseBlocks(double* x, const unsigned int* refreshed, const double* fresh, const LCGStep<L>& step,
+                            float offset, float scale, float* const* out, unsigned int blocks, unsigned int n)
+{
+    const __m128 o = _mm_set1_ps(offset);
+    const __m128 s = _mm_set1_ps(scale);
+
+    // The refreshes outside the stepped range, in block order (the last one stays).
+    for (unsigned int b = 0; b < blocks; ++b)
+        if (refreshed[b] >= 2 * n)
+            x[refreshed[b]] = fresh[b];
+
+    const unsigned int grouped = n - n % 4;
+    for (unsigned int p = 0; p < grouped; p += 4)
+        lcgNoiseGroup(x + 2 * p, p, 4, refreshed, fresh, step, o, s, out, p, blocks);
+
+    if (const unsigned int pairs = n - grouped)
+    {
+        // Padded with a state of the table, so that no lane steps garbage;
+        // four sums a block, of which the pairs' go out.
+        double padded[8];
+        float sums[4];
+        float* const row[1] = {sums};
+        double* tail = x + 2 * grouped;
+        for (unsigned int i = 0; i < 8; ++i)
+            padded[i] = tail[i < 2 * pairs ? i : 0];
+        for (unsigned int b = 0; b < blocks; ++b)
+        {
+            lcgNoiseGroup(padded, grouped, pairs, refreshed + b, fresh + b, step, o, s, row, 0, 1);
+            std::memcpy(out[b] + grouped, sums, pairs * sizeof(float));
+        }
+        std::memcpy(tail, padded, 2 * pairs * sizeof(double));
+    }
 }
 
 // Cosine of floats evaluated in double: the argument reduced by the nearest
@@ -496,6 +638,37 @@ inline void vModulate(T* const* io, const T* const* gains, T scale, unsigned int
     const auto modulate = [&](auto g, auto x) { return O::mul(O::mul(g, x), s.of(x)); };
     for (unsigned int c = 0; c < channels; ++c)
         map<L, 1>(modulate, io[c], n, gains[c], io[c]);
+}
+
+// out[c] = a[c] + b[c] for channels c, as vAdd gives them. One unaligned loop
+// a channel: at small blocks the aligned copy's test and the block loop's set-up
+// cost as much as the additions. out[c] may be a[c] or b[c]: each vector's
+// inputs are loaded before its store.
+template <class L, typename T = typename L::T>
+inline void vAddChannels(const T* const* a, const T* const* b, T* const* out, unsigned int channels, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    for (unsigned int c = 0; c < channels; ++c)
+    {
+        const T* x = a[c];
+        const T* y = b[c];
+        T* sum = out[c];
+        unsigned int i = 0;
+        for (; i + 2 * N <= n; i += 2 * N)
+        {
+            const auto first = L::add(L::loadu(x + i), L::loadu(y + i));
+            const auto second = L::add(L::loadu(x + i + N), L::loadu(y + i + N));
+            L::storeu(sum + i, first);
+            L::storeu(sum + i + N, second);
+        }
+        if (i + N <= n)
+        {
+            L::storeu(sum + i, L::add(L::loadu(x + i), L::loadu(y + i)));
+            i += N;
+        }
+        for (; i < n; ++i)
+            sum[i] = x[i] + y[i];
+    }
 }
 
 // The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
