@@ -34,13 +34,11 @@ void TWLBypassCrossfader::storeDry(const TWLAudioBuffer<float>& input, unsigned 
         dryDelay->write(dry, n);
 }
 
-void TWLBypassCrossfader::mix(TWLAudioBuffer<float>& wet, unsigned n, unsigned dryDelaySamples)
+void TWLBypassCrossfader::mixWithDry(TWLAudioBuffer<float>& wet, unsigned n, unsigned dryDelaySamples)
 {
     const uint32_t channelCount = std::min(wet.numChannels, numChannels);
     if (!switcher.fading)
     {
-        if (switcher.currentState)
-            return;
         if (dryDelay)
             dryDelay->read(dryDelaySamples, wet, n);
         else

@@ -22,8 +22,13 @@ public:
 
     void storeDry(const TWLAudioBuffer<float>& input, unsigned n);
     // wet becomes the block's mix of wet and the dry signal delayed by
-    // dryDelaySamples (at most maxDelay).
-    void mix(TWLAudioBuffer<float>& wet, unsigned n, unsigned dryDelaySamples);
+    // dryDelaySamples (at most maxDelay). The effect on with no fade running
+    // leaves wet as it is, answered inline: the case of nearly every block.
+    void mix(TWLAudioBuffer<float>& wet, unsigned n, unsigned dryDelaySamples)
+    {
+        if (switcher.fading || !switcher.currentState)
+            mixWithDry(wet, n, dryDelaySamples);
+    }
     // The next state change is taken at once; the dry history is cleared.
     void reset();
 
@@ -32,4 +37,7 @@ public:
     TWLAudioBuffer<float> dry;
     TWLCrossfaded<float, bool> switcher;
     std::unique_ptr<TWLDelay<float>> dryDelay;
+
+private:
+    void mixWithDry(TWLAudioBuffer<float>& wet, unsigned n, unsigned dryDelaySamples);
 };

@@ -42,7 +42,7 @@ void TWLCrossfaded<T, State>::requestState(State s)
 }
 
 template <typename T, typename State>
-void TWLCrossfaded<T, State>::advance(unsigned n)
+void TWLCrossfaded<T, State>::advanceChange(unsigned n)
 {
     if (fading)
     {

@@ -31,7 +31,15 @@ public:
     void setFadeTimeMs(T ms) override;
 
     void requestState(State s);
-    void advance(unsigned n);
+    void advance(unsigned n)
+    {
+        // At rest with nothing requested only the fade's value is carried on,
+        // answered inline: the case of nearly every block.
+        if (!fading && !changePending)
+            fade.process(n);
+        else
+            advanceChange(n);
+    }
 
     State currentState = false;
     State targetState = false;
@@ -43,6 +51,9 @@ public:
     TWLEasingFloat<T> fade;
     TWLArray<T> scratch; // workspace of the equal-power mix, mode 1 only
     State nextState = false;
+
+private:
+    void advanceChange(unsigned n);
 };
 
 extern template class TWLCrossfaded<float, bool>;
