@@ -160,6 +160,25 @@ void TWL0004DSP::runOscillator(unsigned n)
         biasExponent.setTarget(Shapes::biasExponent(valueOf(Bias)), 0.25f);
     biasExponent.process(n);
 
+    if (changed(StereoPhase))
+        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
+    if (changed(PhaseOffset))
+        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
+    stereoPhase.process(n);
+    phaseOffset.process(n);
+
+    // With every offset and the symmetry steady, a mono or stereo pair's sets
+    // take the offsets and the wrap and warp in one pass: at small blocks each
+    // pass's call cost as much as its arithmetic. The same values as below.
+    const bool offsetsSteady = !biasExponent.isRamping() && !symmetry.isRamping() && !phaseOffset.isRamping() &&
+                               !stereoPhase.isRamping();
+    if (offsetsSteady && numWorkChannels <= 2)
+    {
+        TWLOffsetWarpedPhaseSets(phases.channels.data(), numWorkChannels, biasAlignment() * symmetry.value,
+                                 phaseOffset.value, stereoPhase.value, symmetry.value, n);
+        return;
+    }
+
     // Phase 0 where the shaped wave crosses one half while rising.
     if (biasExponent.isRamping() || symmetry.isRamping())
     {
@@ -184,12 +203,6 @@ void TWL0004DSP::runOscillator(unsigned n)
         vTWL_simd->vsAdd(set0, biasAlignment() * symmetry.value, set0, n);
     }
 
-    if (changed(StereoPhase))
-        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
-    if (changed(PhaseOffset))
-        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
-    stereoPhase.process(n);
-    phaseOffset.process(n);
     addEasing(phaseOffset, set0, set0, n);
 
     if (numWorkChannels == 2)

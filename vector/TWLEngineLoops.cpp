@@ -101,4 +101,11 @@ void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetr
     TWL_RUN_ON_SELECTED_VARIANT(vWarpedPhaseSets, sets, channels, symmetry, n)
 }
 
+void TWLOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,
+                              float secondOffset, float symmetry, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vOffsetWarpedPhaseSets, sets, channels, alignment, phaseOffset, secondOffset, symmetry,
+                                n)
+}
+
 #undef TWL_RUN_ON_SELECTED_VARIANT

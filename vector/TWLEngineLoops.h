@@ -78,3 +78,13 @@ void TWLWrapTwoCycles(double* x, unsigned int n);
 // values of vsAdd, vFrac and the symmetry warp pass by pass on every variant,
 // in one pass per channel. Allocates, locks and checks nothing.
 void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);
+
+// The oscillator's sets of a mono or stereo pair (channels 1 or 2) from
+// channel 0's phase p in sets[0], with steady offsets: channel 0 at x0 = (p +
+// alignment) + phaseOffset, channel 1 at x0 + secondOffset, then the sets as
+// TWLWarpedPhaseSets forms them from those phases: the values of vsAdd (for
+// each offset, in that order) and TWLWarpedPhaseSets pass by pass on every
+// variant, in one pass (an offset of 0 may turn a -0 sum into +0, which wraps
+// to the same +0). Allocates, locks and checks nothing.
+void TWLOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,
+                              float secondOffset, float symmetry, unsigned int n);

@@ -492,4 +492,73 @@ TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
     }
     vTWL_wrapperReset();
 }
+
+// The oscillator's sets of a mono or stereo pair with their steady offsets in
+// one pass against the engine's separate passes (vsAdd of each offset, an
+// offset of 0 skipped and the second channel copied, then the sets wrapped and
+// warped), bit for bit: a table of offsets, zero ones among them; every
+// remainder length, starts off the vector boundary, phases of both zeros and
+// that land on the symmetry or on whole cycles, NaN; the element after n
+// untouched.
+TEST(EngineLoops, OffsetWarpedPhaseSetsEqualTheOffsetAddsAndTheSetPassOnEveryVariant)
+{
+    struct Case
+    {
+        float alignment, phaseOffset, secondOffset, symmetry;
+    };
+    const Case cases[] = {{0.25f, 1.0f, 1.0f, 0.5f},
+                          {0.25f, 0.0f, 0.0f, 0.5f},
+                          {0.0f, 0.0f, 0.75f, 0.3f},
+                          {0.1234567f, 0.875f, 0.0f, float(1.0 / 48000.0)},
+                          {0.7f, 0.3333333f, 0.6666667f, float(1.0 - 1.0 / 48000.0)}};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> sample(-0.5f, 2.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (unsigned channels : {1u, 2u})
+            for (const Case& c : cases)
+                for (unsigned n = 0; n <= 37; ++n)
+                    for (unsigned offset : {0u, 1u})
+                    {
+                        SCOPED_TRACE(testing::Message() << channels << " " << c.alignment << " " << c.phaseOffset
+                                                        << " " << c.secondOffset << " " << n);
+                        std::vector<std::vector<float>> expected(2 * channels), out(2 * channels);
+                        float* sets[4];
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                        {
+                            out[j].resize(n + offset + 1);
+                            for (float& x : out[j])
+                                x = sample(rng);
+                            sets[j] = out[j].data() + offset;
+                        }
+                        const float special[] = {-0.0f, 0.0f, -c.alignment, c.symmetry - c.alignment,
+                                                 1.0f - c.alignment, std::numeric_limits<float>::quiet_NaN()};
+                        for (unsigned k = 0; k < 6 && k < n; ++k)
+                            sets[0][k] = special[k];
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                            expected[j] = out[j];
+                        float* e[4];
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                            e[j] = expected[j].data() + offset;
+                        vTWL_simd->vsAdd(e[0], c.alignment, e[0], n);
+                        if (c.phaseOffset != 0.0f)
+                            vTWL_simd->vsAdd(e[0], c.phaseOffset, e[0], n);
+                        if (channels == 2 && c.secondOffset != 0.0f)
+                            vTWL_simd->vsAdd(e[0], c.secondOffset, e[1], n);
+                        else if (channels == 2)
+                            std::copy(e[0], e[0] + n, e[1]);
+                        TWLWarpedPhaseSets(e, channels, c.symmetry, n);
+                        TWLOffsetWarpedPhaseSets(sets, channels, c.alignment, c.phaseOffset, c.secondOffset,
+                                                 c.symmetry, n);
+                        for (unsigned j = 0; j < 2 * channels; ++j)
+                        {
+                            EXPECT_TRUE(arraysMatch(e[j], sets[j], n));
+                            EXPECT_TRUE(sameBits(expected[j].back(), out[j].back())) << "the element after n stays";
+                        }
+                    }
+    }
+    vTWL_wrapperReset();
+}
 } // namespace

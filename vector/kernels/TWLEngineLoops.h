@@ -21,7 +21,9 @@
 // in one call; TWLModulate calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
-// TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
+// TWLWrapTwoCycles and TWLWarpedPhaseSets call them. vOffsetWarpedPhaseSets:
+// the same sets of a mono or stereo pair with their steady offsets added in
+// the same pass; TWLOffsetWarpedPhaseSets calls it.
 // Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
@@ -49,6 +51,8 @@
                    unsigned int n);                                                                                \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
+    void vOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,     \
+                                float secondOffset, float symmetry, unsigned int n);                               \
     }                                                                                                              \
     }
 

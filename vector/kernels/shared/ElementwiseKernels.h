@@ -514,30 +514,97 @@ inline void vWrapTwoCycles(T* x, unsigned int n)
         x, n, x);
 }
 
+// One cycle's wrap (w = x - trunc(x), as vFrac takes it) and the warp by a
+// steady symmetry s: w x below where w <= s, w x above + offset elsewhere,
+// each product and sum rounded apart, as the generic warp gives them. The
+// operands are made once per call.
+template <class L, typename T = typename L::T>
+struct WrapAndWarp
+{
+    using O = Ops<L>;
+    explicit WrapAndWarp(T s)
+        : symmetry(s), below(T(1) / (T(2) * s)), above(T(1) / (T(2) - T(2) * s)),
+          offset(T(0.5) - s / (T(2) - T(2) * s))
+    {
+    }
+    template <typename X>
+    X operator()(X x) const
+    {
+        const X w = O::sub(x, O::trunc(x));
+        return O::selectGe(symmetry.of(w), w, O::mul(w, below.of(w)), O::add(O::mul(w, above.of(w)), offset.of(w)));
+    }
+    Scalar<L> symmetry, below, above, offset;
+};
+
 // The oscillator's sets in place, channel by channel in one pass each: set c
 // holds channel c's phase p on entry, and the pair p and p + 0.5 (half a
-// cycle on, into set channels + c) are each wrapped into one cycle as vFrac
-// wraps them (w = x - trunc(x)) and warped by a steady symmetry s: w x below
-// where w <= s, w x above + offset elsewhere, each product, sum and quotient
-// rounded apart, as vsAdd, vFrac and the generic warp give them pass by pass.
-// The operands are made once for every channel and the formula is taken by
-// reference: at small blocks their copies cost as much as the arithmetic.
+// cycle on, into set channels + c) are each wrapped and warped (WrapAndWarp),
+// as vsAdd, vFrac and the generic warp give them pass by pass. The operands
+// are made once for every channel and the formula is taken by reference: at
+// small blocks their copies cost as much as the arithmetic.
 template <class L, typename T = typename L::T>
 inline void vWarpedPhaseSets(T* const* sets, unsigned int channels, T s, unsigned int n)
 {
     using O = Ops<L>;
-    const T rising = T(2) - T(2) * s;
-    const Scalar<L> half(T(0.5)), symmetry(s), below(T(1) / (T(2) * s)), above(T(1) / rising),
-        offset(T(0.5) - s / rising);
-    const auto wrapAndWarp = [&](auto x) {
-        const auto w = O::sub(x, O::trunc(x));
-        return O::selectGe(symmetry.of(w), w, O::mul(w, below.of(w)), O::add(O::mul(w, above.of(w)), offset.of(w)));
-    };
+    const Scalar<L> half(T(0.5));
+    const WrapAndWarp<L> wrapAndWarp(s);
     const auto pair = [&](auto x) {
         return std::array<decltype(x), 2>{wrapAndWarp(x), wrapAndWarp(O::add(x, half.of(x)))};
     };
     for (unsigned int c = 0; c < channels; ++c)
         mapMany<L, 1>(pair, pair, std::array<T*, 2>{sets[c], sets[channels + c]}, n, sets[c]);
+}
+
+// The oscillator's sets of a mono or stereo pair from channel 0's phase p in
+// sets[0], with steady offsets, in one pass: channel 0 at x0 = (p + alignment)
+// + phaseOffset, channel 1 (of a pair) at x0 + secondOffset, and each channel's
+// x and x + 0.5 (into set channels + c) wrapped and warped as vWarpedPhaseSets
+// does, each sum rounded apart: the values of vsAdd, vsAdd, vsAdd and
+// vWarpedPhaseSets pass by pass. An offset of 0 added to -0 gives +0 where the
+// separate passes would have kept -0; both wrap to +0. One plain loop over
+// unaligned vectors then the remainder, the operands held in registers: at
+// small blocks the block paths' set-up would cost as much as the arithmetic.
+template <class L, typename T = typename L::T>
+inline void vOffsetWarpedPhaseSets(T* const* sets, unsigned int channels, T alignment, T phaseOffset,
+                                   T secondOffset, T s, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> half(T(0.5)), a(alignment), b(phaseOffset), second(secondOffset);
+    const WrapAndWarp<L> wrapAndWarp(s);
+    const bool pair = channels == 2;
+    T* const phase0 = sets[0];
+    T* const phase1 = pair ? sets[1] : nullptr;
+    T* const half0 = sets[channels];
+    T* const half1 = pair ? sets[3] : nullptr;
+    const auto sums = [&](auto p) {
+        const auto x0 = O::add(O::add(p, a.of(p)), b.of(p));
+        const auto x1 = O::add(x0, second.of(x0));
+        return std::array<decltype(x0), 4>{wrapAndWarp(x0), wrapAndWarp(O::add(x0, half.of(x0))), wrapAndWarp(x1),
+                                           wrapAndWarp(O::add(x1, half.of(x1)))};
+    };
+    unsigned int i = 0;
+    for (; i + L::N <= n; i += L::N)
+    {
+        const auto w = sums(L::loadu(phase0 + i));
+        L::storeu(phase0 + i, w[0]);
+        L::storeu(half0 + i, w[1]);
+        if (pair)
+        {
+            L::storeu(phase1 + i, w[2]);
+            L::storeu(half1 + i, w[3]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const auto w = sums(phase0[i]);
+        phase0[i] = w[0];
+        half0[i] = w[1];
+        if (pair)
+        {
+            phase1[i] = w[2];
+            half1[i] = w[3];
+        }
+    }
 }
 
 } // namespace elementwise
