@@ -144,6 +144,8 @@ private:
     // 2^(-1 / k) for the steady bias exponent k.
     float biasAlignment();
     void redesignLfoSmoothing();
+    // Every set's shape to its gain around one by the depth, in place.
+    void applyDepth(unsigned numSamples);
     void stepTremTypeMachine();
     void redesignCrossover();
     void route(unsigned numSamples);

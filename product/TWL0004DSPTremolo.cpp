@@ -72,18 +72,6 @@ void TWL0004DSP::runTremolo(unsigned n)
     }
     depth.process(n);
 
-    // Gain of a set: 1 + depth x (shape - 1).
-    if (depth.isRamping())
-        for (uint32_t j = 0; j < numSets; ++j)
-        {
-            float* g = lfoOut.channels[j];
-            vTWL_simd->vsAdd(g, -1.0f, g, n);
-            vTWL_simd->vMul(depth.buffer.data(), g, n);
-            vTWL_simd->vsAdd(g, 1.0f, g, n);
-        }
-    else
-        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
-
     if (changed(TremType))
     {
         const int32_t type = static_cast<int32_t>(valueOf(TremType));
@@ -335,6 +323,21 @@ void TWL0004DSP::redesignLfoSmoothing()
     lfoRedesignRequested = false;
 }
 
+void TWL0004DSP::applyDepth(unsigned n)
+{
+    // Gain of a set: 1 + depth x (shape - 1).
+    if (depth.isRamping())
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* g = lfoOut.channels[j];
+            vTWL_simd->vsAdd(g, -1.0f, g, n);
+            vTWL_simd->vMul(depth.buffer.data(), g, n);
+            vTWL_simd->vsAdd(g, 1.0f, g, n);
+        }
+    else
+        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
+}
+
 void TWL0004DSP::stepTremTypeMachine()
 {
     if (fadeState == fadingIn && tremTypeFade.current == 1.0f)
@@ -389,6 +392,14 @@ void TWL0004DSP::route(unsigned n)
 {
     const uint32_t numChannels = numWorkChannels;
     const auto gain = [this](unsigned j) { return lfoOut.channels[j]; };
+    // The Standard type with a steady depth and a steady compensation takes
+    // the depth in its modulation pass, on the channels' own sets only (the
+    // half-cycle sets are not read); every other case applies it to every set
+    // first.
+    const bool standard = activeTremType < Harmonic || activeTremType > SideOnly;
+    const bool depthInModulation = standard && !depth.isRamping() && steadyVolumeCompGain > 0.0f;
+    if (!depthInModulation)
+        applyDepth(n);
     switch (activeTremType)
     {
     case Harmonic:
@@ -429,10 +440,12 @@ void TWL0004DSP::route(unsigned n)
     case SideOnly:
         break;
     default:
-        if (steadyVolumeCompGain > 0.0f && steadyVolumeCompGain != 1.0f)
+        if (depthInModulation)
         {
-            // The gains and the steady compensation in one call.
-            TWLModulate(work.channels.data(), lfoOut.channels.data(), steadyVolumeCompGain, numChannels, n);
+            // The depth, the gains and the steady compensation in one call (a
+            // compensation of exactly 1 multiplies exactly).
+            TWLModulateWithDepth(work.channels.data(), lfoOut.channels.data(), depth.value, steadyVolumeCompGain,
+                                 numChannels, n);
             return;
         }
         for (uint32_t c = 0; c < numChannels; ++c)

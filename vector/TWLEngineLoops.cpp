@@ -91,6 +91,12 @@ void TWLModulate(float* const* io, const float* const* gains, float scale, unsig
     TWL_RUN_ON_SELECTED_VARIANT(vModulate, io, gains, scale, channels, n)
 }
 
+void TWLModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,
+                          unsigned int channels, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vModulateWithDepth, io, gains, depth, scale, channels, n)
+}
+
 void TWLWrapTwoCycles(double* x, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vWrapTwoCycles, x, n)

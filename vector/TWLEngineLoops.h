@@ -65,6 +65,13 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
 // variant, in one call. Allocates, locks and checks nothing.
 void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n);
 
+// io[c][i] = ((((gains[c][i] - 1) x depth) + 1) x io[c][i]) x scale in place
+// for channels c, each sum and product rounded apart: the values of
+// TWLGainAroundOne and TWLModulate pass by pass on every variant, in one pass
+// per channel; gains stay as they were. Allocates, locks and checks nothing.
+void TWLModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,
+                          unsigned int channels, unsigned int n);
+
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the
 // difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass

@@ -316,6 +316,55 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The tremolo's depth, gains and steady scale on a pair of channels in one
+// call against the engine's passes, TWLGainAroundOne, vMul and vsMul (none for
+// a scale of exactly 1), bit for bit: a table of depths and scales, every
+// remainder length, starts off the vector boundary, the element after n
+// untouched.
+TEST(EngineLoops, ModulateWithDepthEqualsTheDepthAndModulatePassesOnEveryVariant)
+{
+    struct Case
+    {
+        float depth, scale;
+    };
+    const Case cases[] = {{1.0f, 1.4142135f}, {0.70710677f, 1.1892071f}, {0.3f, 1.0f}, {0.0f, 1.2f}, {0.9f, -2.0f}};
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(testing::Message() << c.depth << " " << c.scale << " " << n);
+                    std::vector<float> x[2], gains[2], expected[2], depthGains[2];
+                    for (unsigned ch = 0; ch < 2; ++ch)
+                    {
+                        fillSideBySide(x[ch], gains[ch], n + offset + 1, [&] { return sample(rng); });
+                        expected[ch] = x[ch];
+                        depthGains[ch] = gains[ch];
+                    }
+                    float* const dg[2] = {depthGains[0].data() + offset, depthGains[1].data() + offset};
+                    TWLGainAroundOne(dg, c.depth, 2, n);
+                    for (unsigned ch = 0; ch < 2; ++ch)
+                    {
+                        float* e = expected[ch].data() + offset;
+                        vTWL_simd->vMul(dg[ch], e, n);
+                        if (c.scale != 1.0f)
+                            vTWL_simd->vsMul(e, c.scale, e, n);
+                    }
+                    float* const io[2] = {x[0].data() + offset, x[1].data() + offset};
+                    const float* const g[2] = {gains[0].data() + offset, gains[1].data() + offset};
+                    TWLModulateWithDepth(io, g, c.depth, c.scale, 2, n);
+                    for (unsigned ch = 0; ch < 2; ++ch)
+                        EXPECT_TRUE(arraysMatch(expected[ch].data(), x[ch].data(), unsigned(x[ch].size())));
+                }
+    }
+    vTWL_wrapperReset();
+}
+
 // The tremolo's loops over several sets against the kernel passes they
 // replace, set by set, bit for bit: every remainder length, starts off the
 // vector boundary, in place and apart, the element after n untouched; a table

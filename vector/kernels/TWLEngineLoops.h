@@ -18,7 +18,8 @@
 // for every channel in one call; TWLTabiAddQuotientSets calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
-// in one call; TWLModulate calls it.
+// in one call; TWLModulate calls it. vModulateWithDepth: the depth around
+// one taken in the same pass; TWLModulateWithDepth calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them. vOffsetWarpedPhaseSets:
@@ -49,6 +50,8 @@
     void vGainAroundOne(float* const* gains, float depth, unsigned int sets, unsigned int n);                      \
     void vModulate(float* const* io, const float* const* gains, float scale, unsigned int channels,               \
                    unsigned int n);                                                                                \
+    void vModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,                \
+                            unsigned int channels, unsigned int n);                                                \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     void vOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,     \

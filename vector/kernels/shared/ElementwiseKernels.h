@@ -498,6 +498,24 @@ inline void vModulate(T* const* io, const T* const* gains, T scale, unsigned int
         map<L, 1>(modulate, io[c], n, gains[c], io[c]);
 }
 
+// The tremolo's depth, gains and scale in one pass per channel, in place on
+// io only: x = ((((g - 1) x depth) + 1) x x) x scale, each sum and product
+// rounded apart, the values of vGainAroundOne then vModulate; the gains are
+// left as they were. The operands are made once for every channel.
+template <class L, typename T = typename L::T>
+inline void vModulateWithDepth(T* const* io, const T* const* gains, T depth, T scale, unsigned int channels,
+                               unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth), s(scale);
+    const auto modulate = [&](auto g, auto x) {
+        const auto gain = O::add(O::mul(O::add(g, minusOne.of(g)), d.of(g)), one.of(g));
+        return O::mul(O::mul(gain, x), s.of(x));
+    };
+    for (unsigned int c = 0; c < channels; ++c)
+        map<L, 1>(modulate, io[c], n, gains[c], io[c]);
+}
+
 // The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
 // 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
 // difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
