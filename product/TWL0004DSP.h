@@ -67,7 +67,7 @@ public:
 
     double phaseAccumulator = 0.0; // [0, 2): two oscillator cycles
     TWLAudioBuffer<float> phases;  // 2n sets
-    TWLArray<double> phaseIncrements;
+    TWLArray<double> phaseSums; // the accumulator over a block
     TWLAudioBuffer<float> lfoOut; // 2n sets
     TWLAudioBuffer<float> lfoScratch; // 3 channels
     TWLEasingFloat<float> symmetry;

@@ -121,23 +121,17 @@ void TWL0004DSP::runOscillator(unsigned n)
         lfoRedesignRequested = true;
     }
     rate.process(n);
+    if (changed(Swing))
+        swing = Shapes::swingFor(valueOf(Swing));
 
-    // Increments in float, accumulated in double over two cycles.
-    double* phase = phaseIncrements.data();
+    // Increments in float, accumulated in double over two cycles, rounded to
+    // float and swung (Shapes::applySwing's rule), in one call.
     float* set0 = phases.channels[0];
-    vTWL_simd->vsMul(rate.buffer.data(), static_cast<float>(1.0 / fs), set0, n);
-    TWLConvert(set0, phase, n);
     double start = phaseAccumulator;
     if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
-    PV::prefixSum(start, phase, phase, n);
-    TWLWrapTwoCycles(phase, n);
-    phaseAccumulator = phase[n - 1];
-    TWLConvert(phase, set0, n);
-
-    if (changed(Swing))
-        swing = Shapes::swingFor(valueOf(Swing));
-    Shapes::applySwing(swing, set0, n);
+    phaseAccumulator = TWLOscillatorPhases(rate.buffer.data(), static_cast<float>(1.0 / fs), start, swing.split,
+                                           swing.firstSlope, swing.secondSlope, phaseSums.data(), set0, n);
     if (meterMessaging)
         meterMessaging->push(phaseMeterKey, set0[0]);
 

@@ -72,6 +72,18 @@ void TWLModulate(float* const* io, const float* const* gains, float scale, unsig
 void TWLModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,
                           unsigned int channels, unsigned int n);
 
+// The tremolo oscillator's phases of a block, returning the last wrapped sum
+// (start when n is 0): sums[i] = start + the increments up to i, each
+// increment rate[i] x secondsPerSample in float widened to double and added
+// one after the other, then wrapped as TWLWrapTwoCycles wraps it; phases[i] =
+// float(sums[i]) swung, p < split giving p x firstSlope and (p - split) x
+// secondSlope otherwise. Each product, sum and difference rounded apart: the
+// values of vsMul, TWLConvert, the prefix sum, TWLWrapTwoCycles, TWLConvert
+// and the swing pass by pass on every variant, in one call. Allocates, locks
+// and checks nothing.
+double TWLOscillatorPhases(const float* rate, float secondsPerSample, double start, float split, float firstSlope,
+                           float secondSlope, double* sums, float* phases, unsigned int n);
+
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the
 // difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass

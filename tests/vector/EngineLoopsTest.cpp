@@ -14,6 +14,7 @@
 #include "tests/vector/BitCompare.h"
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLEngineLoops.h"
+#include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 
 namespace
@@ -473,6 +474,64 @@ TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
                 TWLWrapTwoCycles(wrapped.data() + offset, n);
                 EXPECT_TRUE(arraysMatch(expected.data(), wrapped.data(), unsigned(expected.size())));
             }
+    }
+    vTWL_wrapperReset();
+}
+
+// The oscillator's phases of a block in one call against the engine's passes
+// (vsMul, TWLConvert, prefixSum, TWLWrapTwoCycles, TWLConvert and the swing
+// written out as the engine's generic loop computes it), bit for bit, and the
+// sums and the last returned: a table of swings, rates and starts (steady
+// rates, ramps, a frozen oscillator resting on the swing's split or on whole
+// cycles), every remainder length, starts off the vector boundary, the
+// element after n untouched.
+TEST(EngineLoops, OscillatorPhasesEqualTheEnginePassesOnEveryVariant)
+{
+    struct Case
+    {
+        float split, firstSlope, secondSlope;
+        float rate, rateStep; // Hz, the first sample's and the change per sample
+        double start;
+    };
+    const float secondsPerSample = static_cast<float>(1.0 / 48000.0);
+    const Case cases[] = {{1.0f, 1.0f, 1.0f, 4.0f, 0.0f, 0.25},
+                          {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0},
+                          {1.3f, 1.0f / 1.3f, 1.0f / 0.7f, 7.5f, 0.37f, 1.9999},
+                          {1.3f, 1.0f / 1.3f, 1.0f / 0.7f, 0.0f, 0.0f, 1.2999999523162842},
+                          {0.001f, 1.0f / 0.001f, 1.0f / 1.999f, 20.0f, -0.5f, 0.0},
+                          {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0},
+                          {1.0f, 1.0f, 1.0f, 6000.0f, 0.0f, 1.5}};
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(testing::Message() << c.split << " " << c.rate << " " << c.start << " " << n);
+                    const unsigned size = n + offset + 1;
+                    std::vector<float> rate(size), expected(size, 42.0f), phases(size, 42.0f);
+                    for (unsigned i = 0; i < size; ++i)
+                        rate[i] = c.rate + c.rateStep * float(i);
+                    std::vector<double> expectedSums(size, 42.0), sums(size, 42.0);
+                    float* e = expected.data() + offset;
+                    double* es = expectedSums.data() + offset;
+                    vTWL_simd->vsMul(rate.data() + offset, secondsPerSample, e, n);
+                    TWLConvert(e, es, n);
+                    TWLPlatformVector::prefixSum(c.start, es, es, n);
+                    TWLWrapTwoCycles(es, n);
+                    TWLConvert(es, e, n);
+                    for (unsigned i = 0; i < n; ++i)
+                        e[i] = e[i] < c.split ? e[i] * c.firstSlope : (e[i] - c.split) * c.secondSlope;
+                    const double last = TWLOscillatorPhases(rate.data() + offset, secondsPerSample, c.start, c.split,
+                                                            c.firstSlope, c.secondSlope, sums.data() + offset,
+                                                            phases.data() + offset, n);
+                    EXPECT_TRUE(arraysMatch(expected.data(), phases.data(), size));
+                    EXPECT_TRUE(arraysMatch(es, sums.data() + offset, n));
+                    EXPECT_TRUE(sameBits(n > 0 ? es[n - 1] : c.start, last));
+                    EXPECT_TRUE(sameBits(42.0, sums.back())) << "the element after n stays";
+                }
     }
     vTWL_wrapperReset();
 }

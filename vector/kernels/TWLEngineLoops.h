@@ -25,6 +25,8 @@
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them. vOffsetWarpedPhaseSets:
 // the same sets of a mono or stereo pair with their steady offsets added in
 // the same pass; TWLOffsetWarpedPhaseSets calls it.
+// vOscillatorPhases: the oscillator's increments summed, wrapped, rounded and
+// swung in one call; TWLOscillatorPhases calls it.
 // Not part of the kernel interface TWLSIMD.
 
 #define TWL_DECLARE_ENGINE_LOOPS(ns)                                                                                   \
@@ -52,6 +54,8 @@
                    unsigned int n);                                                                                \
     void vModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,                \
                             unsigned int channels, unsigned int n);                                                \
+    double vOscillatorPhases(const float* rate, float secondsPerSample, double start, float split,                \
+                             float firstSlope, float secondSlope, double* sums, float* phases, unsigned int n);   \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
     void vOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,     \

@@ -532,6 +532,59 @@ inline void vWrapTwoCycles(T* x, unsigned int n)
         x, n, x);
 }
 
+// The oscillator's phases of a block in one call. The increments rate x
+// secondsPerSample in float are widened and summed in double from start, one
+// after the other (each sum needs the one before); the sums are wrapped into
+// two cycles as vWrapTwoCycles wraps them (kept in sums), rounded to float and
+// swung: p < split gives p x firstSlope, else (p - split) x secondSlope, each
+// product and difference rounded apart. The values of vsMul (traits LF),
+// vConvert, the prefix sum, vWrapTwoCycles (LD), vConvert and the swing pass
+// by pass: every step gives an element the same value in a vector as alone. A
+// NaN phase selects the product rather than the difference; both are that NaN.
+// Returns the last wrapped sum, or start when n is 0.
+template <class LF, class LD>
+inline double vOscillatorPhases(const float* rate, float secondsPerSample, double start, float split,
+                                float firstSlope, float secondSlope, double* sums, float* phases, unsigned int n)
+{
+    double sum = start;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        sum += static_cast<double>(rate[i] * secondsPerSample);
+        sums[i] = sum;
+    }
+
+    using OD = Ops<LD>;
+    const Scalar<LD> half(0.5), two(2.0);
+    const auto wrap = [&](auto x) {
+        const auto t = OD::mul(x, half.of(x));
+        return OD::mul(OD::sub(t, OD::trunc(t)), two.of(x));
+    };
+    unsigned int i = 0;
+    for (; i + LD::N <= n; i += LD::N)
+    {
+        const auto w = wrap(LD::loadu(sums + i));
+        LD::storeu(sums + i, w);
+        LD::storeFloats(phases + i, w);
+    }
+    for (; i < n; ++i)
+    {
+        sums[i] = wrap(sums[i]);
+        phases[i] = static_cast<float>(sums[i]);
+    }
+
+    using OF = Ops<LF>;
+    const Scalar<LF> s(split), first(firstSlope), second(secondSlope);
+    const auto swing = [&](auto p) {
+        return OF::selectGe(p, s.of(p), OF::mul(OF::sub(p, s.of(p)), second.of(p)), OF::mul(p, first.of(p)));
+    };
+    i = 0;
+    for (; i + LF::N <= n; i += LF::N)
+        LF::storeu(phases + i, swing(LF::loadu(phases + i)));
+    for (; i < n; ++i)
+        phases[i] = swing(phases[i]);
+    return n > 0 ? sums[n - 1] : start;
+}
+
 // One cycle's wrap (w = x - trunc(x), as vFrac takes it) and the warp by a
 // steady symmetry s: w x below where w <= s, w x above + offset elsewhere,
 // each product and sum rounded apart, as the generic warp gives them. The
