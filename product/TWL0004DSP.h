@@ -104,6 +104,9 @@ public:
     // Steady volume compensation gain, or a negative value while the per-sample
     // gains in volumeCompGain apply.
     float steadyVolumeCompGain = 1.0f;
+    // The steady depth and compensation amount that gain is for (none at
+    // first or while either ramps).
+    float steadyVolumeCompFor[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     // The wave weights (triangle, raised cosine, square) of a steady Wave and
     // the Wave value they are for (none at first): they change only when the
     // Wave does.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dsp/TWLBiquadDesign.h"
 #include "product/TWL0004DSP.h"
@@ -37,6 +38,9 @@ constexpr double rateMaxStepHz = 6.666666666666667;
 constexpr float minusLn2 = -0.6931472f;
 // The smoothing filters' crossfade lasts at least this long.
 constexpr double minCrossfadeMs = 100.0;
+
+// The same bit pattern (a NaN never matches an ordinary value).
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double remainingRampMs(const TWLEasingFloat<float>& e, double sampleRate)
 {
@@ -87,11 +91,22 @@ void TWL0004DSP::runTremolo(unsigned n)
     volumeCompAmount.process(n);
 
     stepTremTypeMachine();
-    updateVolumeCompGain(n);
+    // The steady compensation is a function of the steady depth and amount
+    // alone: it is worked out again only when one of them moves.
+    const bool compensationSteady = !depth.isRamping() && !volumeCompAmount.isRamping();
+    if (!compensationSteady || !sameBits(depth.value, steadyVolumeCompFor[0]) ||
+        !sameBits(volumeCompAmount.value, steadyVolumeCompFor[1]))
+    {
+        updateVolumeCompGain(n);
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        steadyVolumeCompFor[0] = compensationSteady ? depth.value : none;
+        steadyVolumeCompFor[1] = compensationSteady ? volumeCompAmount.value : none;
+    }
     route(n);
 
     tremTypeFade.process(n);
-    applyGain(tremTypeFade, n);
+    if (!isIdentity(tremTypeFade))
+        applyGain(tremTypeFade, n);
 }
 
 void TWL0004DSP::runOscillator(unsigned n)
@@ -216,7 +231,7 @@ void TWL0004DSP::runOscillator(unsigned n)
 float TWL0004DSP::biasAlignment()
 {
     const float k = biasExponent.value;
-    if (std::memcmp(&k, &steadyBiasAlignmentFor, sizeof k) != 0)
+    if (!sameBits(k, steadyBiasAlignmentFor))
     {
         steadyBiasAlignment = std::exp(minusLn2 / k);
         steadyBiasAlignmentFor = k;
@@ -247,7 +262,7 @@ void TWL0004DSP::shapeWaves(unsigned n)
     // calls a block for values that had not changed.
     const bool waveSteady = !wave.isRamping();
     const float firstWave = wave.buffer[0];
-    if (waveSteady && std::memcmp(&firstWave, &steadyWaveWeightsFor, sizeof firstWave) == 0)
+    if (waveSteady && sameBits(firstWave, steadyWaveWeightsFor))
     {
         triangleWeight[0] = steadyWaveWeights[0];
         cosineWeight[0] = steadyWaveWeights[1];
@@ -268,30 +283,34 @@ void TWL0004DSP::shapeWaves(unsigned n)
     if (waveSteady && !cosineOnly && n > 1)
         Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
     if (cosineOnly)
-        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
-    for (uint32_t j = 0; j < numSets; ++j)
     {
-        if (cosineOnly)
-        {
-            float* out = lfoOut.channels[j];
-            if (biasActive)
-                biasExponent.applyAsExponent(out, n);
-            if (cosineWeight[0] != 1.0f)
-                vTWL_simd->vsMul(out, cosineWeight[0], out, n);
-            continue;
-        }
-        float* p = phases.channels[j];
-        float* out = lfoOut.channels[j];
-        vTWL_simd->vTriNorm(p, out, n);
-        // The phase is not needed again: it becomes the raised cosine.
-        Shapes::raisedCosine(p, p, n);
-        if (biasActive)
-        {
-            biasExponent.applyAsExponent(out, n);
-            biasExponent.applyAsExponent(p, n);
-        }
-        Shapes::combineWaves(out, p, triangleWeight, cosineWeight, squareWeight, n);
+        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
+        // At the default Bias and Wave neither step below changes a set.
+        if (biasActive || cosineWeight[0] != 1.0f)
+            for (uint32_t j = 0; j < numSets; ++j)
+            {
+                float* out = lfoOut.channels[j];
+                if (biasActive)
+                    biasExponent.applyAsExponent(out, n);
+                if (cosineWeight[0] != 1.0f)
+                    vTWL_simd->vsMul(out, cosineWeight[0], out, n);
+            }
     }
+    else
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* p = phases.channels[j];
+            float* out = lfoOut.channels[j];
+            vTWL_simd->vTriNorm(p, out, n);
+            // The phase is not needed again: it becomes the raised cosine.
+            Shapes::raisedCosine(p, p, n);
+            if (biasActive)
+            {
+                biasExponent.applyAsExponent(out, n);
+                biasExponent.applyAsExponent(p, n);
+            }
+            Shapes::combineWaves(out, p, triangleWeight, cosineWeight, squareWeight, n);
+        }
     // Every set through its own smoothing filter, the sets side by side.
     lfoSmoothing.process(lfoOut, n);
 }

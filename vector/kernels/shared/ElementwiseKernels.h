@@ -547,6 +547,7 @@ inline double vOscillatorPhases(const float* rate, float secondsPerSample, doubl
                                 float firstSlope, float secondSlope, double* sums, float* phases, unsigned int n)
 {
     double sum = start;
+#pragma GCC unroll 4
     for (unsigned int i = 0; i < n; ++i)
     {
         sum += static_cast<double>(rate[i] * secondsPerSample);
