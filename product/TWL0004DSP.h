@@ -143,6 +143,8 @@ private:
     // Tremolo core.
     void runTremolo(unsigned numSamples);
     void runOscillator(unsigned numSamples);
+    // The oscillator's targets from the parameter states marked changed.
+    void takeOscillatorParameters(unsigned numSamples);
     void shapeWaves(unsigned numSamples);
     // 2^(-1 / k) for the steady bias exponent k.
     float biasAlignment();

@@ -109,14 +109,13 @@ void TWL0004DSP::runTremolo(unsigned n)
         applyGain(tremTypeFade, n);
 }
 
-void TWL0004DSP::runOscillator(unsigned n)
+void TWL0004DSP::takeOscillatorParameters(unsigned n)
 {
     const double fs = internalSampleRate;
     if (changed(RateMode))
         rateMode = static_cast<int32_t>(valueOf(RateMode));
-    const bool hzMode = rateMode == 1;
     const int32_t multiplierIndex = static_cast<int32_t>(valueOf(RateMultiplier));
-    if (hzMode)
+    if (rateMode == 1)
     {
         if (changed(Rate) || changed(RateMode) || changed(RateMultiplier))
         {
@@ -135,32 +134,39 @@ void TWL0004DSP::runOscillator(unsigned n)
         rate.snapTo(Shapes::bpmRate(valueOf(Tempo), noteLength, bpmMultiplier));
         lfoRedesignRequested = true;
     }
-    rate.process(n);
     if (changed(Swing))
         swing = Shapes::swingFor(valueOf(Swing));
+    if (changed(Symmetry))
+        symmetry.setTarget(Shapes::symmetryFor(valueOf(Symmetry), fs), 0.25f);
+    if (changed(Bias))
+        biasExponent.setTarget(Shapes::biasExponent(valueOf(Bias)), 0.25f);
+    if (changed(StereoPhase))
+        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
+    if (changed(PhaseOffset))
+        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
+}
+
+void TWL0004DSP::runOscillator(unsigned n)
+{
+    // No parameter state is marked changed in a block that set none: the
+    // targets need no look then (a dozen tests a block at small blocks).
+    if (paramStatesMayHaveChanged)
+        takeOscillatorParameters(n);
+    rate.process(n);
 
     // Increments in float, accumulated in double over two cycles, rounded to
     // float and swung (Shapes::applySwing's rule), in one call.
     float* set0 = phases.channels[0];
     double start = phaseAccumulator;
-    if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
+    if (isPlaying.value && rateMode != 1 && valueOf(TempoSync) != 0.0f)
         start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
-    phaseAccumulator = TWLOscillatorPhases(rate.buffer.data(), static_cast<float>(1.0 / fs), start, swing.split,
-                                           swing.firstSlope, swing.secondSlope, phaseSums.data(), set0, n);
+    phaseAccumulator = TWLOscillatorPhases(rate.buffer.data(), static_cast<float>(1.0 / internalSampleRate), start,
+                                           swing.split, swing.firstSlope, swing.secondSlope, phaseSums.data(), set0, n);
     if (meterMessaging)
         meterMessaging->push(phaseMeterKey, set0[0]);
 
-    if (changed(Symmetry))
-        symmetry.setTarget(Shapes::symmetryFor(valueOf(Symmetry), fs), 0.25f);
     symmetry.process(n);
-    if (changed(Bias))
-        biasExponent.setTarget(Shapes::biasExponent(valueOf(Bias)), 0.25f);
     biasExponent.process(n);
-
-    if (changed(StereoPhase))
-        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
-    if (changed(PhaseOffset))
-        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
     stereoPhase.process(n);
     phaseOffset.process(n);
 
