@@ -516,28 +516,37 @@ inline void vModulateWithDepth(T* const* io, const T* const* gains, T depth, T s
         map<L, 1>(modulate, io[c], n, gains[c], io[c]);
 }
 
-// The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
-// 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
-// difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
+// The oscillator's phase sums wrapped into two cycles: x = frac(x x 0.5) x 2
+// with frac as vFrac takes it (t - trunc(t)), each product and the difference
+// rounded apart, as vsMul, vFrac and vsMul give them pass by pass. The
+// operands are made once per call.
+template <class L, typename T = typename L::T>
+struct TwoCycleWrap
+{
+    using O = Ops<L>;
+    template <typename X>
+    X operator()(X x) const
+    {
+        const X t = O::mul(x, half.of(x));
+        return O::mul(O::sub(t, O::trunc(t)), two.of(x));
+    }
+    Scalar<L> half{T(0.5)}, two{T(2)};
+};
+
+// The oscillator's phase sums wrapped into two cycles in place (TwoCycleWrap).
 template <class L, typename T = typename L::T>
 inline void vWrapTwoCycles(T* x, unsigned int n)
 {
-    using O = Ops<L>;
-    const Scalar<L> half(T(0.5)), two(T(2));
-    map<L, 1>(
-        [&](auto v) {
-            const auto t = O::mul(v, half.of(v));
-            return O::mul(O::sub(t, O::trunc(t)), two.of(v));
-        },
-        x, n, x);
+    const TwoCycleWrap<L> wrap;
+    map<L, 1>([&](auto v) { return wrap(v); }, x, n, x);
 }
 
 // The oscillator's phases of a block in one call. The increments rate x
 // secondsPerSample in float are widened and summed in double from start, one
 // after the other (each sum needs the one before); the sums are wrapped into
-// two cycles as vWrapTwoCycles wraps them (kept in sums), rounded to float and
-// swung: p < split gives p x firstSlope, else (p - split) x secondSlope, each
-// product and difference rounded apart. The values of vsMul (traits LF),
+// two cycles (TwoCycleWrap, kept in sums), rounded to float and swung: p <
+// split gives p x firstSlope, else (p - split) x secondSlope, each product and
+// difference rounded apart. The values of vsMul (traits LF),
 // vConvert, the prefix sum, vWrapTwoCycles (LD), vConvert and the swing pass
 // by pass: every step gives an element the same value in a vector as alone. A
 // NaN phase selects the product rather than the difference; both are that NaN.
@@ -554,12 +563,7 @@ inline double vOscillatorPhases(const float* rate, float secondsPerSample, doubl
         sums[i] = sum;
     }
 
-    using OD = Ops<LD>;
-    const Scalar<LD> half(0.5), two(2.0);
-    const auto wrap = [&](auto x) {
-        const auto t = OD::mul(x, half.of(x));
-        return OD::mul(OD::sub(t, OD::trunc(t)), two.of(x));
-    };
+    const TwoCycleWrap<LD> wrap;
     unsigned int i = 0;
     for (; i + LD::N <= n; i += LD::N)
     {
