@@ -122,7 +122,7 @@ TWL0004DSP::TWL0004DSP(const TWLAbstractDSP::HostConfig& hostConfigIn, unsigned 
       inputTrimGain(config),
       outputTrimGain(config),
       phases(numSets, config.blockSize),
-      phaseIncrements(std::max<uint32_t>(config.blockSize, 1), true),
+      phaseSums(std::max<uint32_t>(config.blockSize, 1), true),
       lfoOut(numSets, config.blockSize),
       lfoScratch(3, config.blockSize),
       symmetry(config),

@@ -72,7 +72,7 @@ public:
 
     double phaseAccumulator = 0.0; // [0, 2): two oscillator cycles
     TWLAudioBuffer<float> phases;  // 2n sets
-    TWLArray<double> phaseIncrements;
+    TWLArray<double> phaseSums; // the accumulator over a block
     TWLAudioBuffer<float> lfoOut; // 2n sets
     TWLAudioBuffer<float> lfoScratch; // 3 channels
     TWLEasingFloat<float> symmetry;
@@ -109,6 +109,9 @@ public:
     // Steady volume compensation gain, or a negative value while the per-sample
     // gains in volumeCompGain apply.
     float steadyVolumeCompGain = 1.0f;
+    // The steady depth and compensation amount that gain is for (none at
+    // first or while either ramps).
+    float steadyVolumeCompFor[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     // The wave weights (triangle, raised cosine, square) of a steady Wave and
     // the Wave value they are for (none at first): they change only when the
     // Wave does.
@@ -145,10 +148,14 @@ private:
     // Tremolo core.
     void runTremolo(unsigned numSamples);
     void runOscillator(unsigned numSamples);
+    // The oscillator's targets from the parameter states marked changed.
+    void takeOscillatorParameters(unsigned numSamples);
     void shapeWaves(unsigned numSamples);
     // 2^(-1 / k) for the steady bias exponent k.
     float biasAlignment();
     void redesignLfoSmoothing();
+    // Every set's shape to its gain around one by the depth, in place.
+    void applyDepth(unsigned numSamples);
     void stepTremTypeMachine();
     void redesignCrossover();
     void route(unsigned numSamples);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dsp/TWLBiquadDesign.h"
 #include "product/TWL0004DSP.h"
@@ -38,6 +39,9 @@ constexpr float minusLn2 = -0.6931472f;
 // The smoothing filters' crossfade lasts at least this long.
 constexpr double minCrossfadeMs = 100.0;
 
+// The same bit pattern (a NaN never matches an ordinary value).
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 double remainingRampMs(const TWLEasingFloat<float>& e, double sampleRate)
 {
     if (!e.ramping || e.rampPosition >= e.rampLength)
@@ -72,18 +76,6 @@ void TWL0004DSP::runTremolo(unsigned n)
     }
     depth.process(n);
 
-    // Gain of a set: 1 + depth x (shape - 1).
-    if (depth.isRamping())
-        for (uint32_t j = 0; j < numSets; ++j)
-        {
-            float* g = lfoOut.channels[j];
-            vTWL_simd->vsAdd(g, -1.0f, g, n);
-            vTWL_simd->vMul(depth.buffer.data(), g, n);
-            vTWL_simd->vsAdd(g, 1.0f, g, n);
-        }
-    else
-        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
-
     if (changed(TremType))
     {
         const int32_t type = static_cast<int32_t>(valueOf(TremType));
@@ -99,21 +91,31 @@ void TWL0004DSP::runTremolo(unsigned n)
     volumeCompAmount.process(n);
 
     stepTremTypeMachine();
-    updateVolumeCompGain(n);
+    // The steady compensation is a function of the steady depth and amount
+    // alone: it is worked out again only when one of them moves.
+    const bool compensationSteady = !depth.isRamping() && !volumeCompAmount.isRamping();
+    if (!compensationSteady || !sameBits(depth.value, steadyVolumeCompFor[0]) ||
+        !sameBits(volumeCompAmount.value, steadyVolumeCompFor[1]))
+    {
+        updateVolumeCompGain(n);
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        steadyVolumeCompFor[0] = compensationSteady ? depth.value : none;
+        steadyVolumeCompFor[1] = compensationSteady ? volumeCompAmount.value : none;
+    }
     route(n);
 
     tremTypeFade.process(n);
-    applyGain(tremTypeFade, n);
+    if (!isIdentity(tremTypeFade))
+        applyGain(tremTypeFade, n);
 }
 
-void TWL0004DSP::runOscillator(unsigned n)
+void TWL0004DSP::takeOscillatorParameters(unsigned n)
 {
     const double fs = internalSampleRate;
     if (changed(RateMode))
         rateMode = static_cast<int32_t>(valueOf(RateMode));
-    const bool hzMode = rateMode == 1;
     const int32_t multiplierIndex = static_cast<int32_t>(valueOf(RateMultiplier));
-    if (hzMode)
+    if (rateMode == 1)
     {
         if (changed(Rate) || changed(RateMode) || changed(RateMultiplier))
         {
@@ -132,33 +134,53 @@ void TWL0004DSP::runOscillator(unsigned n)
         rate.snapTo(Shapes::bpmRate(valueOf(Tempo), noteLength, bpmMultiplier));
         lfoRedesignRequested = true;
     }
-    rate.process(n);
-
-    // Increments in float, accumulated in double over two cycles.
-    double* phase = phaseIncrements.data();
-    float* set0 = phases.channels[0];
-    vTWL_simd->vsMul(rate.buffer.data(), static_cast<float>(1.0 / fs), set0, n);
-    TWLConvert(set0, phase, n);
-    double start = phaseAccumulator;
-    if (isPlaying.value && !hzMode && valueOf(TempoSync) != 0.0f)
-        start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
-    PV::prefixSum(start, phase, phase, n);
-    TWLWrapTwoCycles(phase, n);
-    phaseAccumulator = phase[n - 1];
-    TWLConvert(phase, set0, n);
-
     if (changed(Swing))
         swing = Shapes::swingFor(valueOf(Swing));
-    Shapes::applySwing(swing, set0, n);
+    if (changed(Symmetry))
+        symmetry.setTarget(Shapes::symmetryFor(valueOf(Symmetry), fs), 0.25f);
+    if (changed(Bias))
+        biasExponent.setTarget(Shapes::biasExponent(valueOf(Bias)), 0.25f);
+    if (changed(StereoPhase))
+        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
+    if (changed(PhaseOffset))
+        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
+}
+
+void TWL0004DSP::runOscillator(unsigned n)
+{
+    // No parameter state is marked changed in a block that set none: the
+    // targets need no look then (a dozen tests a block at small blocks).
+    if (paramStatesMayHaveChanged)
+        takeOscillatorParameters(n);
+    rate.process(n);
+
+    // Increments in float, accumulated in double over two cycles, rounded to
+    // float and swung (Shapes::applySwing's rule), in one call.
+    float* set0 = phases.channels[0];
+    double start = phaseAccumulator;
+    if (isPlaying.value && rateMode != 1 && valueOf(TempoSync) != 0.0f)
+        start = Shapes::syncedStartPhase(bpmMultiplier, ppqPosition, noteLength);
+    phaseAccumulator = TWLOscillatorPhases(rate.buffer.data(), static_cast<float>(1.0 / internalSampleRate), start,
+                                           swing.split, swing.firstSlope, swing.secondSlope, phaseSums.data(), set0, n);
     if (meterMessaging)
         meterMessaging->push(phaseMeterKey, set0[0]);
 
-    if (changed(Symmetry))
-        symmetry.setTarget(Shapes::symmetryFor(valueOf(Symmetry), fs), 0.25f);
     symmetry.process(n);
-    if (changed(Bias))
-        biasExponent.setTarget(Shapes::biasExponent(valueOf(Bias)), 0.25f);
     biasExponent.process(n);
+    stereoPhase.process(n);
+    phaseOffset.process(n);
+
+    // With every offset and the symmetry steady, a mono or stereo pair's sets
+    // take the offsets and the wrap and warp in one pass: at small blocks each
+    // pass's call cost as much as its arithmetic. The same values as below.
+    const bool offsetsSteady = !biasExponent.isRamping() && !symmetry.isRamping() && !phaseOffset.isRamping() &&
+                               !stereoPhase.isRamping();
+    if (offsetsSteady && numWorkChannels <= 2)
+    {
+        TWLOffsetWarpedPhaseSets(phases.channels.data(), numWorkChannels, biasAlignment() * symmetry.value,
+                                 phaseOffset.value, stereoPhase.value, symmetry.value, n);
+        return;
+    }
 
     // Phase 0 where the shaped wave crosses one half while rising.
     if (biasExponent.isRamping() || symmetry.isRamping())
@@ -184,12 +206,6 @@ void TWL0004DSP::runOscillator(unsigned n)
         vTWL_simd->vsAdd(set0, biasAlignment() * symmetry.value, set0, n);
     }
 
-    if (changed(StereoPhase))
-        stereoPhase.startRamp(n, 1.0f - valueOf(StereoPhase) / 360.0f);
-    if (changed(PhaseOffset))
-        phaseOffset.startRamp(n, 1.0f - valueOf(PhaseOffset) / 360.0f);
-    stereoPhase.process(n);
-    phaseOffset.process(n);
     addEasing(phaseOffset, set0, set0, n);
 
     if (numWorkChannels == 2)
@@ -221,7 +237,7 @@ void TWL0004DSP::runOscillator(unsigned n)
 float TWL0004DSP::biasAlignment()
 {
     const float k = biasExponent.value;
-    if (std::memcmp(&k, &steadyBiasAlignmentFor, sizeof k) != 0)
+    if (!sameBits(k, steadyBiasAlignmentFor))
     {
         steadyBiasAlignment = std::exp(minusLn2 / k);
         steadyBiasAlignmentFor = k;
@@ -252,7 +268,7 @@ void TWL0004DSP::shapeWaves(unsigned n)
     // calls a block for values that had not changed.
     const bool waveSteady = !wave.isRamping();
     const float firstWave = wave.buffer[0];
-    if (waveSteady && std::memcmp(&firstWave, &steadyWaveWeightsFor, sizeof firstWave) == 0)
+    if (waveSteady && sameBits(firstWave, steadyWaveWeightsFor))
     {
         triangleWeight[0] = steadyWaveWeights[0];
         cosineWeight[0] = steadyWaveWeights[1];
@@ -273,30 +289,34 @@ void TWL0004DSP::shapeWaves(unsigned n)
     if (waveSteady && !cosineOnly && n > 1)
         Shapes::waveWeights(wave.buffer.data() + 1, triangleWeight + 1, cosineWeight + 1, squareWeight + 1, n - 1);
     if (cosineOnly)
-        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
-    for (uint32_t j = 0; j < numSets; ++j)
     {
-        if (cosineOnly)
-        {
-            float* out = lfoOut.channels[j];
-            if (biasActive)
-                biasExponent.applyAsExponent(out, n);
-            if (cosineWeight[0] != 1.0f)
-                vTWL_simd->vsMul(out, cosineWeight[0], out, n);
-            continue;
-        }
-        float* p = phases.channels[j];
-        float* out = lfoOut.channels[j];
-        vTWL_simd->vTriNorm(p, out, n);
-        // The phase is not needed again: it becomes the raised cosine.
-        Shapes::raisedCosine(p, p, n);
-        if (biasActive)
-        {
-            biasExponent.applyAsExponent(out, n);
-            biasExponent.applyAsExponent(p, n);
-        }
-        Shapes::combineWaves(out, p, triangleWeight, cosineWeight, squareWeight, n);
+        Shapes::raisedCosine(phases.channels.data(), lfoOut.channels.data(), numSets, n);
+        // At the default Bias and Wave neither step below changes a set.
+        if (biasActive || cosineWeight[0] != 1.0f)
+            for (uint32_t j = 0; j < numSets; ++j)
+            {
+                float* out = lfoOut.channels[j];
+                if (biasActive)
+                    biasExponent.applyAsExponent(out, n);
+                if (cosineWeight[0] != 1.0f)
+                    vTWL_simd->vsMul(out, cosineWeight[0], out, n);
+            }
     }
+    else
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* p = phases.channels[j];
+            float* out = lfoOut.channels[j];
+            vTWL_simd->vTriNorm(p, out, n);
+            // The phase is not needed again: it becomes the raised cosine.
+            Shapes::raisedCosine(p, p, n);
+            if (biasActive)
+            {
+                biasExponent.applyAsExponent(out, n);
+                biasExponent.applyAsExponent(p, n);
+            }
+            Shapes::combineWaves(out, p, triangleWeight, cosineWeight, squareWeight, n);
+        }
     // Every set through its own smoothing filter, the sets side by side.
     lfoSmoothing.process(lfoOut, n);
 }
@@ -320,6 +340,21 @@ void TWL0004DSP::redesignLfoSmoothing()
     first.addSections(ButterworthLowPass, false, fs, 4.0 * std::max(double(rate.current), 20.0), 0.0, 0.5, 2.0);
     lfoSmoothing.copySectionsToAllChannels();
     lfoRedesignRequested = false;
+}
+
+void TWL0004DSP::applyDepth(unsigned n)
+{
+    // Gain of a set: 1 + depth x (shape - 1).
+    if (depth.isRamping())
+        for (uint32_t j = 0; j < numSets; ++j)
+        {
+            float* g = lfoOut.channels[j];
+            vTWL_simd->vsAdd(g, -1.0f, g, n);
+            vTWL_simd->vMul(depth.buffer.data(), g, n);
+            vTWL_simd->vsAdd(g, 1.0f, g, n);
+        }
+    else
+        TWLGainAroundOne(lfoOut.channels.data(), depth.value, numSets, n);
 }
 
 void TWL0004DSP::stepTremTypeMachine()
@@ -376,6 +411,14 @@ void TWL0004DSP::route(unsigned n)
 {
     const uint32_t numChannels = numWorkChannels;
     const auto gain = [this](unsigned j) { return lfoOut.channels[j]; };
+    // The Standard type with a steady depth and a steady compensation takes
+    // the depth in its modulation pass, on the channels' own sets only (the
+    // half-cycle sets are not read); every other case applies it to every set
+    // first.
+    const bool standard = activeTremType < Harmonic || activeTremType > SideOnly;
+    const bool depthInModulation = standard && !depth.isRamping() && steadyVolumeCompGain > 0.0f;
+    if (!depthInModulation)
+        applyDepth(n);
     switch (activeTremType)
     {
     case Harmonic:
@@ -416,10 +459,12 @@ void TWL0004DSP::route(unsigned n)
     case SideOnly:
         break;
     default:
-        if (steadyVolumeCompGain > 0.0f && steadyVolumeCompGain != 1.0f)
+        if (depthInModulation)
         {
-            // The gains and the steady compensation in one call.
-            TWLModulate(work.channels.data(), lfoOut.channels.data(), steadyVolumeCompGain, numChannels, n);
+            // The depth, the gains and the steady compensation in one call (a
+            // compensation of exactly 1 multiplies exactly).
+            TWLModulateWithDepth(work.channels.data(), lfoOut.channels.data(), depth.value, steadyVolumeCompGain,
+                                 numChannels, n);
             return;
         }
         for (uint32_t c = 0; c < numChannels; ++c)

@@ -4,26 +4,22 @@
 #include "vector/kernels/TWLEngineLoops.h"
 
 // Runs twlk::<variant>::loop on the arguments for the selected variant and
-// returns from the calling function. The selection never leaves none (the
-// library refuses to load below SSE4.1): the default is SSE4.1's.
+// returns its result (if any) from the calling function. The selection never
+// leaves none (the library refuses to load below SSE4.1): the default is
+// SSE4.1's.
 #define TWL_RUN_ON_SELECTED_VARIANT(loop, ...)                                                                    \
     switch (vTWL_simd.kind())                                                                                      \
     {                                                                                                              \
     case TWLVariant::AVX512F:                                                                                      \
-        twlk::avx512f::loop(__VA_ARGS__);                                                                          \
-        return;                                                                                                    \
+        return twlk::avx512f::loop(__VA_ARGS__);                                                                   \
     case TWLVariant::AVX2FMA:                                                                                      \
-        twlk::avx2fma::loop(__VA_ARGS__);                                                                          \
-        return;                                                                                                    \
+        return twlk::avx2fma::loop(__VA_ARGS__);                                                                   \
     case TWLVariant::AVXFMA:                                                                                       \
-        twlk::avxfma::loop(__VA_ARGS__);                                                                           \
-        return;                                                                                                    \
+        return twlk::avxfma::loop(__VA_ARGS__);                                                                    \
     case TWLVariant::AVX:                                                                                          \
-        twlk::avx::loop(__VA_ARGS__);                                                                              \
-        return;                                                                                                    \
+        return twlk::avx::loop(__VA_ARGS__);                                                                       \
     default:                                                                                                       \
-        twlk::sse41::loop(__VA_ARGS__);                                                                            \
-        return;                                                                                                    \
+        return twlk::sse41::loop(__VA_ARGS__);                                                                     \
     }
 
 void TWLLCGStep(double* x, double multiplier, double increment, double inverseModulus, double modulus,
@@ -115,6 +111,12 @@ void TWLAddChannels(const float* const* a, const float* const* b, float* const* 
     TWL_RUN_ON_SELECTED_VARIANT(vAddChannels, a, b, out, channels, n)
 }
 
+void TWLModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,
+                          unsigned int channels, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vModulateWithDepth, io, gains, depth, scale, channels, n)
+}
+
 void TWLWrapTwoCycles(double* x, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vWrapTwoCycles, x, n)
@@ -123,6 +125,20 @@ void TWLWrapTwoCycles(double* x, unsigned int n)
 void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n)
 {
     TWL_RUN_ON_SELECTED_VARIANT(vWarpedPhaseSets, sets, channels, symmetry, n)
+}
+
+void TWLOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,
+                              float secondOffset, float symmetry, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vOffsetWarpedPhaseSets, sets, channels, alignment, phaseOffset, secondOffset, symmetry,
+                                n)
+}
+
+double TWLOscillatorPhases(const float* rate, float secondsPerSample, double start, float split, float firstSlope,
+                           float secondSlope, double* sums, float* phases, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vOscillatorPhases, rate, secondsPerSample, start, split, firstSlope, secondSlope, sums,
+                                phases, n)
 }
 
 #undef TWL_RUN_ON_SELECTED_VARIANT

@@ -119,6 +119,25 @@ void TWLModulate(float* const* io, const float* const* gains, float scale, unsig
 void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
                     unsigned int n);
 
+// io[c][i] = ((((gains[c][i] - 1) x depth) + 1) x io[c][i]) x scale in place
+// for channels c, each sum and product rounded apart: the values of
+// TWLGainAroundOne and TWLModulate pass by pass on every variant, in one pass
+// per channel; gains stay as they were. Allocates, locks and checks nothing.
+void TWLModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,
+                          unsigned int channels, unsigned int n);
+
+// The tremolo oscillator's phases of a block, returning the last wrapped sum
+// (start when n is 0): sums[i] = start + the increments up to i, each
+// increment rate[i] x secondsPerSample in float widened to double and added
+// one after the other, then wrapped as TWLWrapTwoCycles wraps it; phases[i] =
+// float(sums[i]) swung, p < split giving p x firstSlope and (p - split) x
+// secondSlope otherwise. Each product, sum and difference rounded apart: the
+// values of vsMul, TWLConvert, the prefix sum, TWLWrapTwoCycles, TWLConvert
+// and the swing pass by pass on every variant, in one call. Allocates, locks
+// and checks nothing.
+double TWLOscillatorPhases(const float* rate, float secondsPerSample, double start, float split, float firstSlope,
+                           float secondSlope, double* sums, float* phases, unsigned int n);
+
 // x[i] = frac(x[i] x 0.5) x 2 in place (frac(t) = t - trunc(t)): the tremolo
 // oscillator's phase sums wrapped into two cycles, each product and the
 // difference rounded apart, the values of vsMul, vFrac and vsMul pass by pass
@@ -132,3 +151,13 @@ void TWLWrapTwoCycles(double* x, unsigned int n);
 // values of vsAdd, vFrac and the symmetry warp pass by pass on every variant,
 // in one pass per channel. Allocates, locks and checks nothing.
 void TWLWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);
+
+// The oscillator's sets of a mono or stereo pair (channels 1 or 2) from
+// channel 0's phase p in sets[0], with steady offsets: channel 0 at x0 = (p +
+// alignment) + phaseOffset, channel 1 at x0 + secondOffset, then the sets as
+// TWLWarpedPhaseSets forms them from those phases: the values of vsAdd (for
+// each offset, in that order) and TWLWarpedPhaseSets pass by pass on every
+// variant, in one pass (an offset of 0 may turn a -0 sum into +0, which wraps
+// to the same +0). Allocates, locks and checks nothing.
+void TWLOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,
+                              float secondOffset, float symmetry, unsigned int n);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <random>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/vector/BitCompare.h"
 #include "tests/vector/VariantsUnderTest.h"
 #include "vector/TWLEngineLoops.h"
+#include "vector/TWLPlatformVector.h"
 #include "vector/TWLSIMDSelect.h"
 #include "vector/vTWL_biquad.h"
 
@@ -36,6 +38,27 @@ void fillSideBySide(std::vector<T>& a, std::vector<T>& b, std::size_t size, Draw
         a[i] = draw();
         b[i] = draw();
     }
+}
+
+// check(c, n, offset) on every variant the CPU runs, for each case, every
+// length up to 37 (every remainder of every vector width) and a start on and
+// off the vector boundary.
+template <class Case, std::size_t N, class Check>
+void onEveryVariantCaseAndLength(const Case (&cases)[N], Check check)
+{
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        for (const Case& c : cases)
+            for (unsigned n = 0; n <= 37; ++n)
+                for (unsigned offset : {0u, 1u})
+                {
+                    SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", n " << n << ", offset " << offset);
+                    check(c, n, offset);
+                }
+    }
+    vTWL_wrapperReset();
 }
 
 TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
@@ -461,32 +484,62 @@ TEST(EngineLoops, ModulateEqualsItsTwoKernelPassesOnEveryVariant)
 {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
-    for (const VariantUnderTest& v : variantsUnderTest())
+    const float scales[] = {1.1892071f, 0.3f, -2.0f};
+    onEveryVariantCaseAndLength(scales, [&](float scale, unsigned n, unsigned offset) {
+        std::vector<float> x[2], gains[2], expected[2];
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            fillSideBySide(x[c], gains[c], n + offset + 1, [&] { return sample(rng); });
+            expected[c] = x[c];
+            float* e = expected[c].data() + offset;
+            vTWL_simd->vMul(gains[c].data() + offset, e, n);
+            vTWL_simd->vsMul(e, scale, e, n);
+        }
+        float* const io[2] = {x[0].data() + offset, x[1].data() + offset};
+        const float* const g[2] = {gains[0].data() + offset, gains[1].data() + offset};
+        TWLModulate(io, g, scale, 2, n);
+        for (unsigned c = 0; c < 2; ++c)
+            EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
+    });
+}
+
+// The tremolo's depth, gains and steady scale on a pair of channels in one
+// call against the engine's passes, TWLGainAroundOne, vMul and vsMul (none for
+// a scale of exactly 1), bit for bit: a table of depths and scales, every
+// remainder length, starts off the vector boundary, the element after n
+// untouched.
+TEST(EngineLoops, ModulateWithDepthEqualsTheDepthAndModulatePassesOnEveryVariant)
+{
+    struct Case
     {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
-        for (float scale : {1.1892071f, 0.3f, -2.0f})
-            for (unsigned n = 0; n <= 37; ++n)
-                for (unsigned offset : {0u, 1u})
-                {
-                    SCOPED_TRACE(n);
-                    std::vector<float> x[2], gains[2], expected[2];
-                    for (unsigned c = 0; c < 2; ++c)
-                    {
-                        fillSideBySide(x[c], gains[c], n + offset + 1, [&] { return sample(rng); });
-                        expected[c] = x[c];
-                        float* e = expected[c].data() + offset;
-                        vTWL_simd->vMul(gains[c].data() + offset, e, n);
-                        vTWL_simd->vsMul(e, scale, e, n);
-                    }
-                    float* const io[2] = {x[0].data() + offset, x[1].data() + offset};
-                    const float* const g[2] = {gains[0].data() + offset, gains[1].data() + offset};
-                    TWLModulate(io, g, scale, 2, n);
-                    for (unsigned c = 0; c < 2; ++c)
-                        EXPECT_TRUE(arraysMatch(expected[c].data(), x[c].data(), unsigned(x[c].size())));
-                }
-    }
-    vTWL_wrapperReset();
+        float depth, scale;
+    };
+    const Case cases[] = {{1.0f, 1.4142135f}, {0.70710677f, 1.1892071f}, {0.3f, 1.0f}, {0.0f, 1.2f}, {0.9f, -2.0f}};
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    onEveryVariantCaseAndLength(cases, [&](const Case& c, unsigned n, unsigned offset) {
+        std::vector<float> x[2], gains[2], expected[2], depthGains[2];
+        for (unsigned ch = 0; ch < 2; ++ch)
+        {
+            fillSideBySide(x[ch], gains[ch], n + offset + 1, [&] { return sample(rng); });
+            expected[ch] = x[ch];
+            depthGains[ch] = gains[ch];
+        }
+        float* const dg[2] = {depthGains[0].data() + offset, depthGains[1].data() + offset};
+        TWLGainAroundOne(dg, c.depth, 2, n);
+        for (unsigned ch = 0; ch < 2; ++ch)
+        {
+            float* e = expected[ch].data() + offset;
+            vTWL_simd->vMul(dg[ch], e, n);
+            if (c.scale != 1.0f)
+                vTWL_simd->vsMul(e, c.scale, e, n);
+        }
+        float* const io[2] = {x[0].data() + offset, x[1].data() + offset};
+        const float* const g[2] = {gains[0].data() + offset, gains[1].data() + offset};
+        TWLModulateWithDepth(io, g, c.depth, c.scale, 2, n);
+        for (unsigned ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(arraysMatch(expected[ch].data(), x[ch].data(), unsigned(x[ch].size())));
+    });
 }
 
 // The channels' sums in one call against vAdd channel by channel, bit for bit:
@@ -551,66 +604,56 @@ TEST(EngineLoops, TremoloSetLoopsEqualTheirKernelPassesOnEveryVariant)
     constexpr unsigned sets = 3;
     std::mt19937 rng(13);
     std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
-        for (const Case& c : cases)
-            for (unsigned n = 0; n <= 37; ++n)
-                for (unsigned offset : {0u, 1u})
-                {
-                    SCOPED_TRACE(testing::Message() << c.raisedCosine << " " << c.factor << " " << n);
-                    std::vector<std::vector<float>> in(sets), expected(sets), out(sets);
-                    const float* inputs[sets];
-                    float* outputs[sets];
-                    for (unsigned j = 0; j < sets; ++j)
-                    {
-                        in[j].resize(n + offset + 1);
-                        for (float& x : in[j])
-                            x = sample(rng);
-                        if (n > 2)
-                            in[j][offset + 1] = j == 0 ? 1.0f : std::numeric_limits<float>::quiet_NaN();
-                        expected[j] = in[j];
-                        out[j].assign(in[j].size(), 42.0f);
-                        float* e = expected[j].data() + offset;
-                        if (c.raisedCosine)
-                        {
-                            vTWL_simd->vsMul(e, c.factor, e, n);
-                            TWLCosine(e, e, n);
-                            vTWL_simd->vsMulsAdd(e, -0.5f, 0.5f, e, n);
-                        }
-                        else
-                        {
-                            vTWL_simd->vsAdd(e, -1.0f, e, n);
-                            vTWL_simd->vsMul(e, c.factor, e, n);
-                            vTWL_simd->vsAdd(e, 1.0f, e, n);
-                        }
-                        inputs[j] = in[j].data() + offset;
-                        outputs[j] = (c.raisedCosine && j == 1 ? in[j] : out[j]).data() + offset;
-                    }
-                    if (c.raisedCosine)
-                    {
-                        // Set 1 in place, the others apart.
-                        TWLRaisedCosine(inputs, c.factor, outputs, sets, n);
-                    }
-                    else
-                    {
-                        for (unsigned j = 0; j < sets; ++j)
-                            std::copy(in[j].begin(), in[j].end(), out[j].begin());
-                        TWLGainAroundOne(outputs, c.factor, sets, n);
-                    }
-                    for (unsigned j = 0; j < sets; ++j)
-                    {
-                        const std::vector<float>& result = c.raisedCosine && j == 1 ? in[j] : out[j];
-                        EXPECT_TRUE(arraysMatch(expected[j].data() + offset, result.data() + offset, n));
-                        if (c.raisedCosine && j != 1)
-                            EXPECT_EQ(result.back(), 42.0f) << "the element after n stays";
-                        else
-                            EXPECT_TRUE(sameBits(expected[j].back(), result.back())) << "the element after n stays";
-                    }
-                }
-    }
-    vTWL_wrapperReset();
+    onEveryVariantCaseAndLength(cases, [&](const Case& c, unsigned n, unsigned offset) {
+        std::vector<std::vector<float>> in(sets), expected(sets), out(sets);
+        const float* inputs[sets];
+        float* outputs[sets];
+        for (unsigned j = 0; j < sets; ++j)
+        {
+            in[j].resize(n + offset + 1);
+            for (float& x : in[j])
+                x = sample(rng);
+            if (n > 2)
+                in[j][offset + 1] = j == 0 ? 1.0f : std::numeric_limits<float>::quiet_NaN();
+            expected[j] = in[j];
+            out[j].assign(in[j].size(), 42.0f);
+            float* e = expected[j].data() + offset;
+            if (c.raisedCosine)
+            {
+                vTWL_simd->vsMul(e, c.factor, e, n);
+                TWLCosine(e, e, n);
+                vTWL_simd->vsMulsAdd(e, -0.5f, 0.5f, e, n);
+            }
+            else
+            {
+                vTWL_simd->vsAdd(e, -1.0f, e, n);
+                vTWL_simd->vsMul(e, c.factor, e, n);
+                vTWL_simd->vsAdd(e, 1.0f, e, n);
+            }
+            inputs[j] = in[j].data() + offset;
+            outputs[j] = (c.raisedCosine && j == 1 ? in[j] : out[j]).data() + offset;
+        }
+        if (c.raisedCosine)
+        {
+            // Set 1 in place, the others apart.
+            TWLRaisedCosine(inputs, c.factor, outputs, sets, n);
+        }
+        else
+        {
+            for (unsigned j = 0; j < sets; ++j)
+                std::copy(in[j].begin(), in[j].end(), out[j].begin());
+            TWLGainAroundOne(outputs, c.factor, sets, n);
+        }
+        for (unsigned j = 0; j < sets; ++j)
+        {
+            const std::vector<float>& result = c.raisedCosine && j == 1 ? in[j] : out[j];
+            EXPECT_TRUE(arraysMatch(expected[j].data() + offset, result.data() + offset, n));
+            if (c.raisedCosine && j != 1)
+                EXPECT_EQ(result.back(), 42.0f) << "the element after n stays";
+            else
+                EXPECT_TRUE(sameBits(expected[j].back(), result.back())) << "the element after n stays";
+        }
+    });
 }
 
 // The phase sums wrapped into two cycles in one pass against vsMul, vFrac and
@@ -646,6 +689,54 @@ TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
             }
     }
     vTWL_wrapperReset();
+}
+
+// The oscillator's phases of a block in one call against the engine's passes
+// (vsMul, TWLConvert, prefixSum, TWLWrapTwoCycles, TWLConvert and the swing
+// written out as the engine's generic loop computes it), bit for bit, and the
+// sums and the last returned: a table of swings, rates and starts (steady
+// rates, ramps, a frozen oscillator resting on the swing's split or on whole
+// cycles), every remainder length, starts off the vector boundary, the
+// element after n untouched.
+TEST(EngineLoops, OscillatorPhasesEqualTheEnginePassesOnEveryVariant)
+{
+    struct Case
+    {
+        float split, firstSlope, secondSlope;
+        float rate, rateStep; // Hz, the first sample's and the change per sample
+        double start;
+    };
+    const float secondsPerSample = static_cast<float>(1.0 / 48000.0);
+    const Case cases[] = {{1.0f, 1.0f, 1.0f, 4.0f, 0.0f, 0.25},
+                          {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0},
+                          {1.3f, 1.0f / 1.3f, 1.0f / 0.7f, 7.5f, 0.37f, 1.9999},
+                          {1.3f, 1.0f / 1.3f, 1.0f / 0.7f, 0.0f, 0.0f, 1.2999999523162842},
+                          {0.001f, 1.0f / 0.001f, 1.0f / 1.999f, 20.0f, -0.5f, 0.0},
+                          {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0},
+                          {1.0f, 1.0f, 1.0f, 6000.0f, 0.0f, 1.5}};
+    onEveryVariantCaseAndLength(cases, [&](const Case& c, unsigned n, unsigned offset) {
+        const unsigned size = n + offset + 1;
+        std::vector<float> rate(size), expected(size, 42.0f), phases(size, 42.0f);
+        for (unsigned i = 0; i < size; ++i)
+            rate[i] = c.rate + c.rateStep * float(i);
+        std::vector<double> expectedSums(size, 42.0), sums(size, 42.0);
+        float* e = expected.data() + offset;
+        double* es = expectedSums.data() + offset;
+        vTWL_simd->vsMul(rate.data() + offset, secondsPerSample, e, n);
+        TWLConvert(e, es, n);
+        TWLPlatformVector::prefixSum(c.start, es, es, n);
+        TWLWrapTwoCycles(es, n);
+        TWLConvert(es, e, n);
+        for (unsigned i = 0; i < n; ++i)
+            e[i] = e[i] < c.split ? e[i] * c.firstSlope : (e[i] - c.split) * c.secondSlope;
+        const double last = TWLOscillatorPhases(rate.data() + offset, secondsPerSample, c.start, c.split,
+                                                c.firstSlope, c.secondSlope, sums.data() + offset,
+                                                phases.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(expected.data(), phases.data(), size));
+        EXPECT_TRUE(arraysMatch(es, sums.data() + offset, n));
+        EXPECT_TRUE(sameBits(n > 0 ? es[n - 1] : c.start, last));
+        EXPECT_TRUE(sameBits(42.0, sums.back())) << "the element after n stays";
+    });
 }
 
 // The symmetry warp of the oscillator's sets, written out as the engine's
@@ -711,5 +802,67 @@ TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
                     }
     }
     vTWL_wrapperReset();
+}
+
+// The oscillator's sets of a mono or stereo pair with their steady offsets in
+// one pass against the engine's separate passes (vsAdd of each offset, an
+// offset of 0 skipped and the second channel copied, then the sets wrapped and
+// warped), bit for bit: a table of offsets, zero ones among them, for one and
+// two channels; every remainder length, starts off the vector boundary,
+// phases of both zeros and that land on the symmetry or on whole cycles, NaN;
+// the element after n untouched.
+TEST(EngineLoops, OffsetWarpedPhaseSetsEqualTheOffsetAddsAndTheSetPassOnEveryVariant)
+{
+    struct Case
+    {
+        unsigned channels;
+        float alignment, phaseOffset, secondOffset, symmetry;
+    };
+    const Case cases[] = {{2, 0.25f, 1.0f, 1.0f, 0.5f},
+                          {2, 0.25f, 0.0f, 0.0f, 0.5f},
+                          {2, 0.0f, 0.0f, 0.75f, 0.3f},
+                          {2, 0.1234567f, 0.875f, 0.0f, float(1.0 / 48000.0)},
+                          {2, 0.7f, 0.3333333f, 0.6666667f, float(1.0 - 1.0 / 48000.0)},
+                          {1, 0.25f, 1.0f, 1.0f, 0.5f},
+                          {1, 0.0f, 0.0f, 0.75f, 0.3f},
+                          {1, 0.7f, 0.3333333f, 0.6666667f, float(1.0 - 1.0 / 48000.0)}};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> sample(-0.5f, 2.5f);
+    onEveryVariantCaseAndLength(cases, [&](const Case& c, unsigned n, unsigned offset) {
+        const unsigned channels = c.channels;
+        std::vector<std::vector<float>> expected(2 * channels), out(2 * channels);
+        float* sets[4];
+        for (unsigned j = 0; j < 2 * channels; ++j)
+        {
+            out[j].resize(n + offset + 1);
+            for (float& x : out[j])
+                x = sample(rng);
+            sets[j] = out[j].data() + offset;
+        }
+        const float special[] = {-0.0f, 0.0f, -c.alignment, c.symmetry - c.alignment, 1.0f - c.alignment,
+                                 std::numeric_limits<float>::quiet_NaN()};
+        for (unsigned k = 0; k < 6 && k < n; ++k)
+            sets[0][k] = special[k];
+        float* e[4];
+        for (unsigned j = 0; j < 2 * channels; ++j)
+        {
+            expected[j] = out[j];
+            e[j] = expected[j].data() + offset;
+        }
+        vTWL_simd->vsAdd(e[0], c.alignment, e[0], n);
+        if (c.phaseOffset != 0.0f)
+            vTWL_simd->vsAdd(e[0], c.phaseOffset, e[0], n);
+        if (channels == 2 && c.secondOffset != 0.0f)
+            vTWL_simd->vsAdd(e[0], c.secondOffset, e[1], n);
+        else if (channels == 2)
+            std::copy(e[0], e[0] + n, e[1]);
+        TWLWarpedPhaseSets(e, channels, c.symmetry, n);
+        TWLOffsetWarpedPhaseSets(sets, channels, c.alignment, c.phaseOffset, c.secondOffset, c.symmetry, n);
+        for (unsigned j = 0; j < 2 * channels; ++j)
+        {
+            EXPECT_TRUE(arraysMatch(e[j], sets[j], n));
+            EXPECT_TRUE(sameBits(expected[j].back(), out[j].back())) << "the element after n stays";
+        }
+    });
 }
 } // namespace

@@ -25,10 +25,15 @@
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
 // in one call; TWLModulate calls it. vAddChannels: vAdd on every channel in
-// one call; TWLAddChannels calls it.
+// one call; TWLAddChannels calls it. vModulateWithDepth: the depth around
+// one taken in the same pass; TWLModulateWithDepth calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
-// TWLWrapTwoCycles and TWLWarpedPhaseSets call them.
+// TWLWrapTwoCycles and TWLWarpedPhaseSets call them. vOffsetWarpedPhaseSets:
+// the same sets of a mono or stereo pair with their steady offsets added in
+// the same pass; TWLOffsetWarpedPhaseSets calls it.
+// vOscillatorPhases: the oscillator's increments summed, wrapped, rounded and
+// swung in one call; TWLOscillatorPhases calls it.
 // Not part of the kernel interface TWLSIMD.
 
 struct TWLTubePair;
@@ -63,8 +68,14 @@ struct TWLTubePair;
                    unsigned int n);                                                                                \
     void vAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,      \
                       unsigned int n);                                                                             \
+    void vModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,                \
+                            unsigned int channels, unsigned int n);                                                \
+    double vOscillatorPhases(const float* rate, float secondsPerSample, double start, float split,                \
+                             float firstSlope, float secondSlope, double* sums, float* phases, unsigned int n);   \
     void vWrapTwoCycles(double* x, unsigned int n);                                                                \
     void vWarpedPhaseSets(float* const* sets, unsigned int channels, float symmetry, unsigned int n);              \
+    void vOffsetWarpedPhaseSets(float* const* sets, unsigned int channels, float alignment, float phaseOffset,     \
+                                float secondOffset, float symmetry, unsigned int n);                               \
     }                                                                                                              \
     }
 

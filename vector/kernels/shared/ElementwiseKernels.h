@@ -671,46 +671,189 @@ inline void vAddChannels(const T* const* a, const T* const* b, T* const* out, un
     }
 }
 
-// The oscillator's phase sums wrapped into two cycles in place: x = frac(x x
-// 0.5) x 2 with frac as vFrac takes it (t - trunc(t)), each product and the
-// difference rounded apart, as vsMul, vFrac and vsMul give them pass by pass.
+// The tremolo's depth, gains and scale in one pass per channel, in place on
+// io only: x = ((((g - 1) x depth) + 1) x x) x scale, each sum and product
+// rounded apart, the values of vGainAroundOne then vModulate; the gains are
+// left as they were. The operands are made once for every channel.
+template <class L, typename T = typename L::T>
+inline void vModulateWithDepth(T* const* io, const T* const* gains, T depth, T scale, unsigned int channels,
+                               unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> one(T(1)), minusOne(T(-1)), d(depth), s(scale);
+    const auto modulate = [&](auto g, auto x) {
+        const auto gain = O::add(O::mul(O::add(g, minusOne.of(g)), d.of(g)), one.of(g));
+        return O::mul(O::mul(gain, x), s.of(x));
+    };
+    for (unsigned int c = 0; c < channels; ++c)
+        map<L, 1>(modulate, io[c], n, gains[c], io[c]);
+}
+
+// The oscillator's phase sums wrapped into two cycles: x = frac(x x 0.5) x 2
+// with frac as vFrac takes it (t - trunc(t)), each product and the difference
+// rounded apart, as vsMul, vFrac and vsMul give them pass by pass. The
+// operands are made once per call.
+template <class L, typename T = typename L::T>
+struct TwoCycleWrap
+{
+    using O = Ops<L>;
+    template <typename X>
+    X operator()(X x) const
+    {
+        const X t = O::mul(x, half.of(x));
+        return O::mul(O::sub(t, O::trunc(t)), two.of(x));
+    }
+    Scalar<L> half{T(0.5)}, two{T(2)};
+};
+
+// The oscillator's phase sums wrapped into two cycles in place (TwoCycleWrap).
 template <class L, typename T = typename L::T>
 inline void vWrapTwoCycles(T* x, unsigned int n)
 {
-    using O = Ops<L>;
-    const Scalar<L> half(T(0.5)), two(T(2));
-    map<L, 1>(
-        [&](auto v) {
-            const auto t = O::mul(v, half.of(v));
-            return O::mul(O::sub(t, O::trunc(t)), two.of(v));
-        },
-        x, n, x);
+    const TwoCycleWrap<L> wrap;
+    map<L, 1>([&](auto v) { return wrap(v); }, x, n, x);
 }
+
+// The oscillator's phases of a block in one call. The increments rate x
+// secondsPerSample in float are widened and summed in double from start, one
+// after the other (each sum needs the one before); the sums are wrapped into
+// two cycles (TwoCycleWrap, kept in sums), rounded to float and swung: p <
+// split gives p x firstSlope, else (p - split) x secondSlope, each product and
+// difference rounded apart. The values of vsMul (traits LF),
+// vConvert, the prefix sum, vWrapTwoCycles (LD), vConvert and the swing pass
+// by pass: every step gives an element the same value in a vector as alone. A
+// NaN phase selects the product rather than the difference; both are that NaN.
+// Returns the last wrapped sum, or start when n is 0.
+template <class LF, class LD>
+inline double vOscillatorPhases(const float* rate, float secondsPerSample, double start, float split,
+                                float firstSlope, float secondSlope, double* sums, float* phases, unsigned int n)
+{
+    double sum = start;
+#pragma GCC unroll 4
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        sum += static_cast<double>(rate[i] * secondsPerSample);
+        sums[i] = sum;
+    }
+
+    const TwoCycleWrap<LD> wrap;
+    unsigned int i = 0;
+    for (; i + LD::N <= n; i += LD::N)
+    {
+        const auto w = wrap(LD::loadu(sums + i));
+        LD::storeu(sums + i, w);
+        LD::storeFloats(phases + i, w);
+    }
+    for (; i < n; ++i)
+    {
+        sums[i] = wrap(sums[i]);
+        phases[i] = static_cast<float>(sums[i]);
+    }
+
+    using OF = Ops<LF>;
+    const Scalar<LF> s(split), first(firstSlope), second(secondSlope);
+    const auto swing = [&](auto p) {
+        return OF::selectGe(p, s.of(p), OF::mul(OF::sub(p, s.of(p)), second.of(p)), OF::mul(p, first.of(p)));
+    };
+    i = 0;
+    for (; i + LF::N <= n; i += LF::N)
+        LF::storeu(phases + i, swing(LF::loadu(phases + i)));
+    for (; i < n; ++i)
+        phases[i] = swing(phases[i]);
+    return n > 0 ? sums[n - 1] : start;
+}
+
+// One cycle's wrap (w = x - trunc(x), as vFrac takes it) and the warp by a
+// steady symmetry s: w x below where w <= s, w x above + offset elsewhere,
+// each product and sum rounded apart, as the generic warp gives them. The
+// operands are made once per call.
+template <class L, typename T = typename L::T>
+struct WrapAndWarp
+{
+    using O = Ops<L>;
+    explicit WrapAndWarp(T s)
+        : symmetry(s), below(T(1) / (T(2) * s)), above(T(1) / (T(2) - T(2) * s)),
+          offset(T(0.5) - s / (T(2) - T(2) * s))
+    {
+    }
+    template <typename X>
+    X operator()(X x) const
+    {
+        const X w = O::sub(x, O::trunc(x));
+        return O::selectGe(symmetry.of(w), w, O::mul(w, below.of(w)), O::add(O::mul(w, above.of(w)), offset.of(w)));
+    }
+    Scalar<L> symmetry, below, above, offset;
+};
 
 // The oscillator's sets in place, channel by channel in one pass each: set c
 // holds channel c's phase p on entry, and the pair p and p + 0.5 (half a
-// cycle on, into set channels + c) are each wrapped into one cycle as vFrac
-// wraps them (w = x - trunc(x)) and warped by a steady symmetry s: w x below
-// where w <= s, w x above + offset elsewhere, each product, sum and quotient
-// rounded apart, as vsAdd, vFrac and the generic warp give them pass by pass.
-// The operands are made once for every channel and the formula is taken by
-// reference: at small blocks their copies cost as much as the arithmetic.
+// cycle on, into set channels + c) are each wrapped and warped (WrapAndWarp),
+// as vsAdd, vFrac and the generic warp give them pass by pass. The operands
+// are made once for every channel and the formula is taken by reference: at
+// small blocks their copies cost as much as the arithmetic.
 template <class L, typename T = typename L::T>
 inline void vWarpedPhaseSets(T* const* sets, unsigned int channels, T s, unsigned int n)
 {
     using O = Ops<L>;
-    const T rising = T(2) - T(2) * s;
-    const Scalar<L> half(T(0.5)), symmetry(s), below(T(1) / (T(2) * s)), above(T(1) / rising),
-        offset(T(0.5) - s / rising);
-    const auto wrapAndWarp = [&](auto x) {
-        const auto w = O::sub(x, O::trunc(x));
-        return O::selectGe(symmetry.of(w), w, O::mul(w, below.of(w)), O::add(O::mul(w, above.of(w)), offset.of(w)));
-    };
+    const Scalar<L> half(T(0.5));
+    const WrapAndWarp<L> wrapAndWarp(s);
     const auto pair = [&](auto x) {
         return std::array<decltype(x), 2>{wrapAndWarp(x), wrapAndWarp(O::add(x, half.of(x)))};
     };
     for (unsigned int c = 0; c < channels; ++c)
         mapMany<L, 1>(pair, pair, std::array<T*, 2>{sets[c], sets[channels + c]}, n, sets[c]);
+}
+
+// The oscillator's sets of a mono or stereo pair from channel 0's phase p in
+// sets[0], with steady offsets, in one pass: channel 0 at x0 = (p + alignment)
+// + phaseOffset, channel 1 (of a pair) at x0 + secondOffset, and each channel's
+// x and x + 0.5 (into set channels + c) wrapped and warped as vWarpedPhaseSets
+// does, each sum rounded apart: the values of vsAdd, vsAdd, vsAdd and
+// vWarpedPhaseSets pass by pass. An offset of 0 added to -0 gives +0 where the
+// separate passes would have kept -0; both wrap to +0. One plain loop over
+// unaligned vectors then the remainder, the operands held in registers: at
+// small blocks the block paths' set-up would cost as much as the arithmetic.
+template <class L, typename T = typename L::T>
+inline void vOffsetWarpedPhaseSets(T* const* sets, unsigned int channels, T alignment, T phaseOffset,
+                                   T secondOffset, T s, unsigned int n)
+{
+    using O = Ops<L>;
+    const Scalar<L> half(T(0.5)), a(alignment), b(phaseOffset), second(secondOffset);
+    const WrapAndWarp<L> wrapAndWarp(s);
+    const bool pair = channels == 2;
+    T* const phase0 = sets[0];
+    T* const phase1 = pair ? sets[1] : nullptr;
+    T* const half0 = sets[channels];
+    T* const half1 = pair ? sets[3] : nullptr;
+    const auto sums = [&](auto p) {
+        const auto x0 = O::add(O::add(p, a.of(p)), b.of(p));
+        const auto x1 = O::add(x0, second.of(x0));
+        return std::array<decltype(x0), 4>{wrapAndWarp(x0), wrapAndWarp(O::add(x0, half.of(x0))), wrapAndWarp(x1),
+                                           wrapAndWarp(O::add(x1, half.of(x1)))};
+    };
+    unsigned int i = 0;
+    for (; i + L::N <= n; i += L::N)
+    {
+        const auto w = sums(L::loadu(phase0 + i));
+        L::storeu(phase0 + i, w[0]);
+        L::storeu(half0 + i, w[1]);
+        if (pair)
+        {
+            L::storeu(phase1 + i, w[2]);
+            L::storeu(half1 + i, w[3]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const auto w = sums(phase0[i]);
+        phase0[i] = w[0];
+        half0[i] = w[1];
+        if (pair)
+        {
+            phase1[i] = w[2];
+            half1[i] = w[3];
+        }
+    }
 }
 
 } // namespace elementwise
