@@ -1,16 +1,19 @@
 #include "vector/vTWL_dazftzSentry.h"
 
-#include "vector/TWLSIMDSelect.h"
+#include "vector/kernels/TWLKernelControl.h"
 
+// The MXCSR operations every variant forwards to, called directly: the guard
+// is taken once per block, where four calls through the variant cost more
+// than the register access.
 vTWL_dazftzSentry::vTWL_dazftzSentry()
-    : savedCSR(vTWL_simd->getCSR()), wantedCSR(savedCSR | vTWL_simd->getDAZFTZMask())
+    : savedCSR(TWLKernelControl::getCSR()), wantedCSR(savedCSR | TWLKernelControl::kDAZFTZMask)
 {
     if (wantedCSR != savedCSR)
-        vTWL_simd->setCSR(wantedCSR);
+        TWLKernelControl::setCSR(wantedCSR);
 }
 
 vTWL_dazftzSentry::~vTWL_dazftzSentry()
 {
     if (wantedCSR != savedCSR)
-        vTWL_simd->setCSR(savedCSR);
+        TWLKernelControl::setCSR(savedCSR);
 }
