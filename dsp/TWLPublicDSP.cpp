@@ -204,8 +204,13 @@ void TWLPublicDSP::processInternal(unsigned n, bool withSidechain)
 
     bypassCrossfade->storeDry(*inputView, n);
     bypassCrossfade->switcher.advance(n);
-    settleWorkThreadForOffline();
-    swapInUpcomingDSP(true, !nonRealtime);
+    // Without a swap pending there is no step to decide, and no job in flight
+    // whose end the step would wait for.
+    if (swapPending.load())
+    {
+        settleWorkThreadForOffline();
+        swapInUpcomingDSP(true, !nonRealtime);
+    }
     TWLAbstractDSP& engine = *activeDSP;
     engine.beginBlock();
 
