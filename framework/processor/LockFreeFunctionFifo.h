@@ -70,6 +70,12 @@ public:
         }
     }
 
+    // Consumer side: true when no task is queued.
+    bool isEmpty() const
+    {
+        return readIndex.load(std::memory_order_relaxed) == writeIndex.load(std::memory_order_acquire);
+    }
+
     // Consumer side: drops every queued task without running it. The tasks
     // stay in their slots until later pushes replace them.
     void discard() { readIndex.store(writeIndex.load(std::memory_order_acquire), std::memory_order_release); }

@@ -474,7 +474,7 @@ void QelAudioProcessor::applyLayoutRules(const TWLAbstractDSP::HostConfig& confi
     }
 }
 
-void QelAudioProcessor::drainAudioRings()
+void QelAudioProcessor::runAudioRingTasks()
 {
     audioRing.drain(this);
     spareAudioRing.drain(this);

@@ -72,8 +72,15 @@ public:
         static constexpr size_t maxChangesPerPosition = 2 * size_t(numParams);
 
         MidiChangeMap();
-        // Back to one empty segment at position 0.
-        void clear();
+        // Back to one empty segment at position 0. A block without MIDI
+        // changes leaves the map as this makes it, which is answered inline:
+        // moving its one node out and back in cost more tree work than a small
+        // block's parameters.
+        void clear()
+        {
+            if (changeCount != 0 || map.size() != 1 || map.begin()->first != 0)
+                rebuild();
+        }
         // False when the change was dropped for want of room.
         bool add(int32_t position, float value, int32_t index);
         // True while no change has been added since clear().
@@ -82,6 +89,8 @@ public:
         Map::const_iterator end() const { return map.end(); }
 
     private:
+        void rebuild();
+
         Map map;
         std::vector<Map::node_type> spareNodes;
         size_t changeCount = 0;
@@ -297,7 +306,14 @@ private:
     void applyLayoutRules(const TWLAbstractDSP::HostConfig& config);
     void readParametersForSegment();
     void passPendingValues(TWLPublicDSP& host);
-    void drainAudioRings();
+    // Runs the tasks queued for the audio thread; nearly every block finds
+    // none, which is answered inline.
+    void drainAudioRings()
+    {
+        if (!audioRing.isEmpty() || !spareAudioRing.isEmpty())
+            runAudioRingTasks();
+    }
+    void runAudioRingTasks();
 
     // A learnt source as the audio thread hands it to the message thread: small
     // enough for the task to be stored without allocating.

@@ -107,13 +107,8 @@ QelAudioProcessor::MidiChangeMap::MidiChangeMap()
     clear();
 }
 
-void QelAudioProcessor::MidiChangeMap::clear()
+void QelAudioProcessor::MidiChangeMap::rebuild()
 {
-    // A block without MIDI changes leaves the map as clear makes it: moving its
-    // one node out and back in cost more tree work than a small block's
-    // parameters.
-    if (changeCount == 0 && map.size() == 1 && map.begin()->first == 0)
-        return;
     changeCount = 0;
     while (!map.empty())
     {
