@@ -64,6 +64,7 @@ TWLEasingFloat<T>::TWLEasingFloat(const TWLAudioConfig& config)
 template <typename T>
 void TWLEasingFloat<T>::reset()
 {
+    restingFor = 0;
     snapNext = true;
     TWLAudioBase::reset();
 }
@@ -107,6 +108,7 @@ bool TWLEasingFloat<T>::takeAtOnce(T newTarget)
 template <typename T>
 void TWLEasingFloat<T>::setTarget(T newTarget, T timeFactor)
 {
+    restingFor = 0;
     if (takeAtOnce(newTarget))
         return;
     const T minSamples = std::ceil(stepScale / maxStepPerSample * timeFactor);
@@ -116,6 +118,7 @@ void TWLEasingFloat<T>::setTarget(T newTarget, T timeFactor)
 template <typename T>
 void TWLEasingFloat<T>::setTargetOverSamples(T newTarget, unsigned minSamples)
 {
+    restingFor = 0;
     if (takeAtOnce(newTarget))
         return;
     startRampTo(newTarget, minSamples);
@@ -155,6 +158,7 @@ void TWLEasingFloat<T>::startRampTo(T newTarget, unsigned minSamples)
 template <typename T>
 void TWLEasingFloat<T>::snapTo(T v)
 {
+    restingFor = 0;
     current = target = value = v;
     ramping = false;
     hasRampLowerBound = hasRampUpperBound = false;
@@ -164,6 +168,7 @@ void TWLEasingFloat<T>::snapTo(T v)
 template <typename T>
 void TWLEasingFloat<T>::setBounds(T lower, T upper)
 {
+    restingFor = 0;
     lowerBound = lower;
     upperBound = upper;
     hasLowerBound = hasUpperBound = true;
@@ -172,6 +177,7 @@ void TWLEasingFloat<T>::setBounds(T lower, T upper)
 template <typename T>
 T TWLEasingFloat<T>::render(unsigned n)
 {
+    restingFor = 0;
     if (ramping && rampPosition >= rampLength)
         ramping = false;
     if (ramping)
@@ -244,6 +250,7 @@ bool TWLEasingFloat<T>::anyLinkRamping() const
 template <typename T>
 void TWLEasingFloat<T>::addTransform(int code)
 {
+    restingFor = 0;
     unaryTransforms.push_back(code);
     transformChain.emplace_back(false, uint32_t(unaryTransforms.size() - 1));
     transformCacheValid = false;
@@ -252,6 +259,7 @@ void TWLEasingFloat<T>::addTransform(int code)
 template <typename T>
 void TWLEasingFloat<T>::addLinkedTransform(int code, TWLEasingFloat* other)
 {
+    restingFor = 0;
     linkedTransforms.emplace_back(code, other);
     transformChain.emplace_back(true, uint32_t(linkedTransforms.size() - 1));
     transformCacheValid = false;

@@ -62,6 +62,12 @@ public:
     // Renders n samples (1 .. blockSize) into buffer; returns value.
     T process(unsigned n)
     {
+        // Known at rest since the last block: one test per smoothed value.
+        if (restingFor >= n)
+        {
+            snapNext = false;
+            return value;
+        }
         // At rest, a buffer already filled with the (transformed) value for at
         // least n samples is all the full pass would leave: a small host block
         // pays a few instructions per smoothed value, not a call.
@@ -71,12 +77,14 @@ public:
             {
                 value = current;
                 snapNext = false;
+                restingFor = cachedFillCount;
                 return value;
             }
             if (restingTransformKnown() && cachedFillValue == transformOutput)
             {
                 value = transformOutput;
                 snapNext = false;
+                restingFor = cachedFillCount;
                 return value;
             }
         }
@@ -129,6 +137,10 @@ public:
     T transformInput = 0;
     T transformOutput = 0;
     bool transformCacheValid = false;
+    // Set by process when it finds value at rest with the buffer filled with
+    // it for this many samples and nothing pending (no ramp, no linked
+    // transform); every member that changes the state sets it back to 0.
+    uint32_t restingFor = 0;
 
 private:
     bool restingTransformKnown() const

@@ -249,6 +249,58 @@ TEST(EasingFloat, SteadyBlocksReuseTheFilledBuffer)
     EXPECT_EQ(e.buffer[63], 0.25f);
 }
 
+// Blocks at rest are answered from the last one; every change made after them
+// is heard in the next block.
+TEST(EasingFloat, EveryChangeAfterRestingBlocksIsHeardInTheNextBlock)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(TWLEasingFloat<float>&);
+        float first;
+        float last;
+    };
+    const Case cases[] = {
+        {"snap", [](TWLEasingFloat<float>& e) { e.snapTo(0.5f); }, 0.5f, 0.5f},
+        {"transform", [](TWLEasingFloat<float>& e) { e.addTransform(TWLEasingFloat<float>::Square); }, 0.0625f,
+         0.0625f},
+        {"reset, then a target taken at once",
+         [](TWLEasingFloat<float>& e) {
+             e.reset();
+             e.setTarget(0.9f, 0.25f);
+         },
+         0.9f, 0.9f},
+        {"a target over 4 samples", [](TWLEasingFloat<float>& e) { e.setTargetOverSamples(0.75f, 4); },
+         std::numeric_limits<float>::quiet_NaN(), 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TWLEasingFloat<float> e(context(64, 48000));
+        e.maxStepPerSample = 1.0f;
+        e.snapTo(0.25f);
+        for (int block = 0; block < 3; ++block)
+            EXPECT_EQ(e.process(16), 0.25f);
+        c.change(e);
+        const float last = e.process(16);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(e.buffer[15], c.last);
+        if (!std::isnan(c.first))
+            EXPECT_EQ(e.buffer[0], c.first);
+        else
+            EXPECT_GT(e.buffer[0], 0.25f);
+    }
+    // A target ramped at the default step reaches no further than its first
+    // samples in the next block, and moves.
+    TWLEasingFloat<float> e(context(64, 48000));
+    e.snapTo(0.25f);
+    e.process(16);
+    e.process(16);
+    e.setTarget(0.75f, 0.25f);
+    EXPECT_GT(e.process(16), 0.25f);
+    EXPECT_TRUE(e.isRamping());
+}
+
 TEST(EasingFloat, ApplyAsExponentSteadyAndRamping)
 {
     struct Row
