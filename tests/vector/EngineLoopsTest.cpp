@@ -40,6 +40,22 @@ void fillSideBySide(std::vector<T>& a, std::vector<T>& b, std::size_t size, Draw
     }
 }
 
+// count arrays of n + offset + 1 values drawn one array after the other, and
+// each array's start at offset in starts.
+template <class Draw>
+std::vector<std::vector<float>> drawnArrays(unsigned count, unsigned n, unsigned offset, float** starts, Draw draw)
+{
+    std::vector<std::vector<float>> arrays(count);
+    for (unsigned j = 0; j < count; ++j)
+    {
+        arrays[j].resize(n + offset + 1);
+        for (float& x : arrays[j])
+            x = draw();
+        starts[j] = arrays[j].data() + offset;
+    }
+    return arrays;
+}
+
 // check(c, n, offset) on every variant the CPU runs, for each case, every
 // length up to 37 (every remainder of every vector width) and a start on and
 // off the vector boundary.
@@ -262,57 +278,47 @@ TEST(EngineLoops, TubeStepsEqualTheirKernelPassesOnEveryVariant)
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> sample(-2.0f, 2.0f);
     const double scales[][2] = {{2.0, 1.0}, {2.0, 0.5625}, {2.0, 0.0}, {0.125, 3.0e-7}};
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
-        for (const auto& scale : scales)
-            for (unsigned n = 0; n <= 37; ++n)
-                for (unsigned offset : {0u, 1u})
-                {
-                    SCOPED_TRACE(n);
-                    std::vector<float> x(n + offset + 1);
-                    for (float& f : x)
-                        f = sample(rng);
-                    if (n > 2)
-                        x[offset + 1] = std::numeric_limits<float>::quiet_NaN();
-                    std::vector<double> expected(x.size(), 42.0), widened(x.size(), 42.0);
-                    TWLConvert(x.data() + offset, expected.data() + offset, n);
-                    vTWL_simd->vsMul(expected.data() + offset, scale[0], expected.data() + offset, n);
-                    vTWL_simd->vsMul(expected.data() + offset, scale[1], expected.data() + offset, n);
-                    TWLWidenScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, n);
-                    EXPECT_TRUE(arraysMatch(expected.data(), widened.data(), unsigned(x.size())));
+    onEveryVariantCaseAndLength(scales, [&](const auto& scale, unsigned n, unsigned offset) {
+        std::vector<float> x(n + offset + 1);
+        for (float& f : x)
+            f = sample(rng);
+        if (n > 2)
+            x[offset + 1] = std::numeric_limits<float>::quiet_NaN();
+        std::vector<double> expected(x.size(), 42.0), widened(x.size(), 42.0);
+        TWLConvert(x.data() + offset, expected.data() + offset, n);
+        vTWL_simd->vsMul(expected.data() + offset, scale[0], expected.data() + offset, n);
+        vTWL_simd->vsMul(expected.data() + offset, scale[1], expected.data() + offset, n);
+        TWLWidenScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(expected.data(), widened.data(), unsigned(x.size())));
 
-                    // The narrowing step adds the widened samples scaled to a
-                    // (here the step above's output) and writes over x.
-                    std::vector<double> dry(x.size(), 42.0);
-                    TWLConvert(x.data() + offset, dry.data() + offset, n);
-                    vTWL_simd->vsMul(dry.data() + offset, scale[1], dry.data() + offset, n);
-                    vTWL_simd->vAdd(widened.data() + offset, dry.data() + offset, n);
-                    std::vector<float> narrowExpected = x;
-                    TWLConvert(dry.data() + offset, narrowExpected.data() + offset, n);
-                    TWLAddScaledNarrow(widened.data() + offset, x.data() + offset, scale[1], x.data() + offset, n);
-                    EXPECT_TRUE(arraysMatch(narrowExpected.data(), x.data(), unsigned(x.size())));
+        // The narrowing step adds the widened samples scaled to a
+        // (here the step above's output) and writes over x.
+        std::vector<double> dry(x.size(), 42.0);
+        TWLConvert(x.data() + offset, dry.data() + offset, n);
+        vTWL_simd->vsMul(dry.data() + offset, scale[1], dry.data() + offset, n);
+        vTWL_simd->vAdd(widened.data() + offset, dry.data() + offset, n);
+        std::vector<float> narrowExpected = x;
+        TWLConvert(dry.data() + offset, narrowExpected.data() + offset, n);
+        TWLAddScaledNarrow(widened.data() + offset, x.data() + offset, scale[1], x.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(narrowExpected.data(), x.data(), unsigned(x.size())));
 
-                    // The side band: the widened samples less a (here the
-                    // widening step's output), scaled; then its quotient added
-                    // back to a.
-                    const double sideScale = 0.12589254117941667;
-                    std::vector<double> side(x.size(), 42.0), sideExpected(x.size(), 42.0);
-                    TWLWidenScaled(x.data() + offset, scale[0], scale[1], sideExpected.data() + offset, n);
-                    vTWL_simd->vSubsMul(sideExpected.data() + offset, widened.data() + offset, sideScale,
-                                        sideExpected.data() + offset, n);
-                    TWLWidenScaledLessScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, sideScale,
-                                             side.data() + offset, n);
-                    EXPECT_TRUE(arraysMatch(sideExpected.data(), side.data(), unsigned(x.size())));
-                    std::vector<double> sum = widened;
-                    vTWL_simd->vsDiv(sideExpected.data() + offset, sideScale, sideExpected.data() + offset, n);
-                    vTWL_simd->vAdd(sideExpected.data() + offset, widened.data() + offset, n);
-                    TWLAddQuotient(side.data() + offset, sideScale, sum.data() + offset, n);
-                    EXPECT_TRUE(arraysMatch(widened.data(), sum.data(), unsigned(x.size())));
-                }
-    }
-    vTWL_wrapperReset();
+        // The side band: the widened samples less a (here the
+        // widening step's output), scaled; then its quotient added
+        // back to a.
+        const double sideScale = 0.12589254117941667;
+        std::vector<double> side(x.size(), 42.0), sideExpected(x.size(), 42.0);
+        TWLWidenScaled(x.data() + offset, scale[0], scale[1], sideExpected.data() + offset, n);
+        vTWL_simd->vSubsMul(sideExpected.data() + offset, widened.data() + offset, sideScale,
+                            sideExpected.data() + offset, n);
+        TWLWidenScaledLessScaled(x.data() + offset, scale[0], scale[1], widened.data() + offset, sideScale,
+                                 side.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(sideExpected.data(), side.data(), unsigned(x.size())));
+        std::vector<double> sum = widened;
+        vTWL_simd->vsDiv(sideExpected.data() + offset, sideScale, sideExpected.data() + offset, n);
+        vTWL_simd->vAdd(sideExpected.data() + offset, widened.data() + offset, n);
+        TWLAddQuotient(side.data() + offset, sideScale, sum.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(widened.data(), sum.data(), unsigned(x.size())));
+    });
 }
 
 // The tube curve of two channels' driven signals and side bands, the side
@@ -769,19 +775,17 @@ TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
                     for (unsigned offset : {0u, 1u})
                     {
                         SCOPED_TRACE(testing::Message() << channels << " " << s << " " << n);
-                        std::vector<std::vector<float>> expected(2 * channels), out(2 * channels);
                         float* sets[6];
+                        std::vector<std::vector<float>> out =
+                            drawnArrays(2 * channels, n, offset, sets, [&] { return sample(rng); });
+                        std::vector<std::vector<float>> expected(2 * channels);
                         for (unsigned j = 0; j < 2 * channels; ++j)
                         {
-                            out[j].resize(n + offset + 1);
-                            for (float& x : out[j])
-                                x = sample(rng);
                             const float special[] = {s, s + 1.0f, s - 0.5f, -0.0f, 1.0f, -1.0f, 0.5f,
                                                      std::numeric_limits<float>::quiet_NaN()};
                             for (unsigned k = 0; k < 8 && k + 1 < n; ++k)
                                 out[j][offset + k + (j + k) % 2] = special[k];
                             expected[j] = out[j];
-                            sets[j] = out[j].data() + offset;
                         }
                         for (unsigned c = 0; c < channels; ++c)
                             vTWL_simd->vsAdd(expected[c].data() + offset, 0.5f,
@@ -830,15 +834,9 @@ TEST(EngineLoops, OffsetWarpedPhaseSetsEqualTheOffsetAddsAndTheSetPassOnEveryVar
     std::uniform_real_distribution<float> sample(-0.5f, 2.5f);
     onEveryVariantCaseAndLength(cases, [&](const Case& c, unsigned n, unsigned offset) {
         const unsigned channels = c.channels;
-        std::vector<std::vector<float>> expected(2 * channels), out(2 * channels);
         float* sets[4];
-        for (unsigned j = 0; j < 2 * channels; ++j)
-        {
-            out[j].resize(n + offset + 1);
-            for (float& x : out[j])
-                x = sample(rng);
-            sets[j] = out[j].data() + offset;
-        }
+        std::vector<std::vector<float>> out = drawnArrays(2 * channels, n, offset, sets, [&] { return sample(rng); });
+        std::vector<std::vector<float>> expected(2 * channels);
         const float special[] = {-0.0f, 0.0f, -c.alignment, c.symmetry - c.alignment, 1.0f - c.alignment,
                                  std::numeric_limits<float>::quiet_NaN()};
         for (unsigned k = 0; k < 6 && k < n; ++k)
