@@ -21,7 +21,8 @@
 // curve of the driven signals and their side bands, the side bands added back,
 // for every channel in one call; TWLTabiAddQuotientSets calls it.
 // vTubePairSteady (defined with the table kernels): the whole tube stage of a
-// stereo pair under a steady drive in one call; TWLTubePairSteady calls it. vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
+// stereo pair under a steady drive in one call; TWLTubePairSteady calls it.
+// vRaisedCosine and vGainAroundOne: the tremolo's raised cosine and depth over
 // all its sets in one call; TWLRaisedCosine and TWLGainAroundOne call them.
 // vModulate: the tremolo's gains and a steady scale applied to every channel
 // in one call; TWLModulate calls it. vAddChannels: vAdd on every channel in

@@ -149,8 +149,8 @@ struct ChannelLanes<double, UseFMA>
 // stored. Always inlined: called apart, the coefficients and delays of a short
 // block went through the stack and back, as many moves as the block's samples.
 template <class A, int C, int S, typename T, typename V = typename A::V>
-[[gnu::always_inline]] inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const V* b1In, const V* b2In,
-                        const V* a1In, const V* a2In, V* d0Out, V* d1Out)
+[[gnu::always_inline]] inline void laneColumns(T* const* buffers, unsigned int n, const V* b0In, const V* b1In,
+                                               const V* b2In, const V* a1In, const V* a2In, V* d0Out, V* d1Out)
 {
     constexpr int N = A::N;
     using O = Ops<A>;
