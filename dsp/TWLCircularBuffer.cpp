@@ -72,14 +72,15 @@ bool TWLCircularBuffer<T>::append(unsigned n, Put put)
 template <typename T>
 bool TWLCircularBuffer<T>::write(const T* const* source, unsigned offset, unsigned n)
 {
-    // A full history read from where it is written, taking a run that ends
+    // A full history read from where it is written, taking a run of at least
+    // one sample (an empty run may come with no source at all) that ends
     // before the end of the first half (every small block but the one that
     // reaches it): the oldest n samples make room, the run goes in and into
     // the mirror, the count stays full. The positions are held in locals: the
     // copies could alias the fields.
     const uint32_t start = writePos;
     const uint32_t size = capacity;
-    if (overwrite && count == size && readPos == start && start + n < size)
+    if (overwrite && count == size && readPos == start && n > 0 && start + n < size)
     {
         for (uint32_t c = 0, channelCount = numChannels; c < channelCount; ++c)
         {
