@@ -133,13 +133,13 @@ private:
         uint32_t epoch = 0;
     };
 
-    // pushWith past its inline check.
+    // pushWith past its inline check that a consumer listens.
     template <typename Payload, typename Fill>
     void pushToStore(MeterKey key, Fill& fill)
     {
         if (key.first >= numMeters || key.second >= slotsPerMeter)
             return;
-        if (!listening.load() || detached.load() || !keyEnabled[key.first][key.second].load())
+        if (detached.load() || !keyEnabled[key.first][key.second].load())
             return;
         const auto entry = stores.find(key);
         if (entry == stores.end())
