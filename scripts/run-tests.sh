@@ -10,8 +10,11 @@ scripts/install-deps.sh
 # juce_core embeds __DATE__/__TIME__; without this ccache never hits.
 export CCACHE_SLOPPINESS=time_macros
 
+# Line tables only (-g1): failures and sanitizer reports still name files and
+# lines, and full debug information would cost a third of the compile time.
 build=${TWL_BUILD_DIR:-build-tests}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON -DTWL_BUILD_BENCHMARKS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON -DTWL_BUILD_BENCHMARKS=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build "$build" -j "$(nproc)"
 echo "== built (at $SECONDS s)"
 
@@ -19,22 +22,29 @@ echo "== built (at $SECONDS s)"
 # targets are built (a sanitized build of everything does not fit a 2-core CI
 # budget), and their binaries are run directly: ctest would also list the tests
 # of targets that these build directories never build.
+# sanitized_tests <dir> <sanitizer> <optimisation> <target>...: a target given
+# as "name:filter" runs only the tests its GoogleTest filter selects.
 sanitized_tests() {
-  local dir=$1 sanitizer=$2
-  shift 2
+  local dir=$1 sanitizer=$2 optimisation=$3
+  shift 3
+  local targets=("${@%%:*}")
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON \
-    -DTWL_BUILD_BENCHMARKS=OFF -DTWL_SANITIZER="$sanitizer"
-  cmake --build "$dir" -j "$(nproc)" --target "$@"
-  local target binary display
-  for target in "$@"; do
+    -DTWL_BUILD_BENCHMARKS=OFF -DTWL_SANITIZER="$sanitizer" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimisation -g1 -DNDEBUG"
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  local entry target filter binary display
+  for entry in "$@"; do
+    target=${entry%%:*}
+    filter=()
+    [ "$entry" = "$target" ] || filter=("--gtest_filter=${entry#*:}")
     binary=$(find "$dir/tests" -type f -name "$target" -perm -u+x | head -n 1)
     [ -n "$binary" ] || { echo "no binary for $target in $dir" >&2; exit 1; }
-    echo "== $sanitizer: $target (at $SECONDS s)"
+    echo "== $sanitizer: $target ${filter[*]} (at $SECONDS s)"
     display=()
     if [[ " ${gui_targets[*]} " == *" $target "* ]]; then
       display=("${gui_display[@]}")
     fi
-    "${launcher[@]}" "${display[@]}" "$binary" --gtest_brief=1
+    "${launcher[@]}" "${display[@]}" "$binary" --gtest_brief=1 "${filter[@]}"
   done
 }
 
@@ -52,12 +62,22 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/framework/ui/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # The processor under concurrent host calls and the GUI tests link JUCE,
-# which this build compiles again with the sanitizer (about 8 minutes on 2 cores).
+# which this build compiles again with the sanitizer. Of the end-to-end
+# suite, the scenarios where threads meet run here: resizes and scale
+# changes (the render thread), closes and several editors under running
+# audio, host automation and MIDI from the audio thread. Those of the
+# message thread alone (every control's table, the menus, the preset browser,
+# the installed files) run in the normal build, and here too with
+# TWL_SANITIZE_THREAD_ALL=1.
+e2e_tsan=twl_e2e_tests:-EveryControl.*:PluginMenus.*:PresetBrowser.*:FailurePaths.*
+if [ "${TWL_SANITIZE_THREAD_ALL:-0}" = 1 ]; then
+  e2e_tsan=twl_e2e_tests
+fi
 tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
   twl_processor_thread_tests twl_ui_tests twl_widgets_tests twl_widgets_controls_core_tests
   twl_widgets_controls_tests twl_sketch_tests twl_editor_tests twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests
-  twl_editor_menus_tests twl_e2e_tests)
-sanitized_tests build-tests-tsan thread "${tsan_targets[@]}"
+  twl_editor_menus_tests "$e2e_tsan")
+sanitized_tests build-tests-tsan thread -O2 "${tsan_targets[@]}"
 
 launcher=()
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
@@ -71,7 +91,9 @@ if [ "${TWL_SANITIZE_JUCE:-0}" = 1 ]; then
   asan_targets+=(twl_processor_tests twl_ui_tests twl_widgets_controls_tests twl_sketch_tests twl_editor_window_tests
     twl_e2e_tests)
 fi
-sanitized_tests build-tests-asan address,undefined "${asan_targets[@]}"
+# -O1, as AddressSanitizer advises: these programs run for seconds, and -O2
+# would double the time it takes to compile the kernels with the checks.
+sanitized_tests build-tests-asan address,undefined -O1 "${asan_targets[@]}"
 
 # The full suite last, so that its summary closes the output.
 echo "== the full suite (at $SECONDS s)"

@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr double fs = 48000.0;
+constexpr double rate = 48000.0;
 
 // Transposed direct form II over normalised sections {b0, b1, b2, a1, a2}.
 struct ReferenceCascade
@@ -54,7 +54,7 @@ std::vector<float> noise(unsigned n, unsigned seed)
 TEST(BiquadBlock, InstantChangeFiltersFromRest)
 {
     const unsigned block = 64;
-    TWLBiquad<double> filter(TWLAudioConfig{block, fs, nullptr, 1}, 4, false);
+    TWLBiquad<double> filter(TWLAudioConfig{block, rate, nullptr, 1}, 4, false);
     std::vector<double> x(block);
     for (unsigned i = 0; i < block; ++i)
         x[i] = std::sin(0.1 * i) + 0.3;
@@ -68,8 +68,8 @@ TEST(BiquadBlock, InstantChangeFiltersFromRest)
     for (double frequency : {500.0, 2000.0})
     {
         filter.clearSections();
-        filter.addSections(ButterworthLowPass, false, fs, frequency, 0, 0, 3);
-        filter.addSections(Peak, false, fs, 3000, 6, 1, 0);
+        filter.addSections(ButterworthLowPass, false, rate, frequency, 0, 0, 3);
+        filter.addSections(Peak, false, rate, 3000, 6, 1, 0);
         ASSERT_EQ(filter.numSections, 3u);
         ReferenceCascade reference(filter.pendingCoefficients.data(), 3);
         for (int b = 0; b < 3; ++b)
@@ -90,7 +90,7 @@ TEST(BiquadBlock, InstantChangeFiltersFromRest)
 TEST(BiquadBlock, CrossfadeMixesOldAndNewResponsesOneAtATime)
 {
     const unsigned block = 256;
-    TWLBiquad<float> filter(TWLAudioConfig{block, fs, nullptr, 1}, 2, true);
+    TWLBiquad<float> filter(TWLAudioConfig{block, rate, nullptr, 1}, 2, true);
     const std::vector<float> x = noise(block * 64, 1);
     unsigned at = 0;
     const auto run = [&](std::vector<float>& out) {
@@ -102,7 +102,7 @@ TEST(BiquadBlock, CrossfadeMixesOldAndNewResponsesOneAtATime)
     std::vector<float> out;
 
     // The first design is installed at once (the block starts armed to snap).
-    filter.addSections(ButterworthLowPass, false, fs, 1000, 0, 0, 2);
+    filter.addSections(ButterworthLowPass, false, rate, 1000, 0, 0, 2);
     run(out);
     EXPECT_FALSE(filter.crossfade->isRamping());
     ReferenceCascade oldResponse(filter.pendingCoefficients.data(), 1);
@@ -110,7 +110,7 @@ TEST(BiquadBlock, CrossfadeMixesOldAndNewResponsesOneAtATime)
         ASSERT_NEAR(out[i], oldResponse(x[i]), 1e-4);
 
     filter.clearSections();
-    filter.addSections(ButterworthHighPass, false, fs, 3000, 0, 0, 2);
+    filter.addSections(ButterworthHighPass, false, rate, 3000, 0, 0, 2);
     ReferenceCascade newResponse(filter.pendingCoefficients.data(), 1);
     // A second change while the first fades must wait for its end.
     bool queued = false;
@@ -130,9 +130,9 @@ TEST(BiquadBlock, CrossfadeMixesOldAndNewResponsesOneAtATime)
         if (!queued)
         {
             filter.clearSections();
-            filter.addSections(ButterworthLowPass, false, fs, 200, 0, 0, 2);
+            filter.addSections(ButterworthLowPass, false, rate, 200, 0, 0, 2);
             filter.clearSections();
-            filter.addSections(Gain, false, fs, 0, -6, 0, 0);
+            filter.addSections(Gain, false, rate, 0, -6, 0, 0);
             queued = true;
         }
     } while (filter.crossfade->isRamping());
@@ -152,12 +152,12 @@ TEST(BiquadBlock, ResetMakesTheNextChangeCompleteInOneBlock)
 {
     const unsigned block = 32;
     auto registry = std::make_shared<TWLResetter>();
-    TWLBiquad<float> filter(TWLAudioConfig{block, fs, registry, 1}, 1, true);
+    TWLBiquad<float> filter(TWLAudioConfig{block, rate, registry, 1}, 1, true);
     std::vector<float> io(block, 1.0f);
     filter.process(io.data(), block);
     filter.process(io.data(), block);
 
-    filter.addSections(Gain, false, fs, 0, -6.0206, 0, 0);
+    filter.addSections(Gain, false, rate, 0, -6.0206, 0, 0);
     for (TWLResettable* b : *registry)
         b->reset();
     std::fill(io.begin(), io.end(), 1.0f);
@@ -170,11 +170,11 @@ TEST(BiquadBlock, ResetMakesTheNextChangeCompleteInOneBlock)
 TEST(BiquadBlock, MultichannelCopiesTheDesignToEveryChannel)
 {
     const unsigned block = 48;
-    TWLBiquadM<float> bank(TWLAudioConfig{block, fs, nullptr, 3}, 2, false);
+    TWLBiquadM<float> bank(TWLAudioConfig{block, rate, nullptr, 3}, 2, false);
     ASSERT_EQ(bank.channels.size(), 3u);
     EXPECT_EQ(bank.childResetter->size(), 3u);
     bank.channels[0]->clearSections();
-    bank.channels[0]->addSections(LinkwitzRileyHighPass, false, fs, 10, 0, 0, 2);
+    bank.channels[0]->addSections(LinkwitzRileyHighPass, false, rate, 10, 0, 0, 2);
     bank.copySectionsToAllChannels();
 
     TWLAudioBuffer<float> buffer(3, block);
@@ -199,15 +199,15 @@ TEST(BiquadBlock, MultichannelCopiesTheDesignToEveryChannel)
 TEST(BiquadBlock, ChainedBlocksMatchTheBlocksRunInTurn)
 {
     const unsigned block = 100;
-    const TWLAudioConfig config{block, fs, nullptr, 1};
+    const TWLAudioConfig config{block, rate, nullptr, 1};
     TWLBiquad<double> first(config, 2, false), second(config, 2, false);
     TWLBiquad<double> firstAlone(config, 2, false), secondAlone(config, 2, false);
     for (TWLBiquad<double>* f : {&first, &firstAlone})
-        f->addSections(LowShelf, false, fs, 175, -12, 0.5, 0);
+        f->addSections(LowShelf, false, rate, 175, -12, 0.5, 0);
     for (TWLBiquad<double>* f : {&second, &secondAlone})
     {
-        f->addSections(HighShelf, false, fs, 4000, -15, 0.5, 0);
-        f->addSections(ButterworthLowPass, false, fs, 9000, 0, 0, 2);
+        f->addSections(HighShelf, false, rate, 4000, -15, 0.5, 0);
+        f->addSections(ButterworthLowPass, false, rate, 9000, 0, 0, 2);
     }
     std::vector<double> chained(block), inTurn(block);
     for (int b = 0; b < 3; ++b)
@@ -231,14 +231,14 @@ TEST(BiquadBlock, ChainedBlocksMatchTheBlocksRunInTurn)
 TEST(BiquadBlock, BankChannelsSideBySideMatchEachChannelAlone)
 {
     const unsigned block = 96, numChannels = 6;
-    const TWLAudioConfig config{block, fs, nullptr, numChannels};
+    const TWLAudioConfig config{block, rate, nullptr, numChannels};
     TWLBiquadM<float> bank(config, 2, true);
     std::vector<std::unique_ptr<TWLBiquad<float>>> alone;
     for (unsigned c = 0; c < numChannels; ++c)
-        alone.push_back(std::make_unique<TWLBiquad<float>>(TWLAudioConfig{block, fs, nullptr, 1}, 2, true));
+        alone.push_back(std::make_unique<TWLBiquad<float>>(TWLAudioConfig{block, rate, nullptr, 1}, 2, true));
     const auto design = [](TWLBiquad<float>& f, unsigned c, double frequency) {
         f.clearSections();
-        f.addSections(ButterworthLowPass, false, fs, frequency * (c + 1), 0, 0, c < 4 ? 2 : 4);
+        f.addSections(ButterworthLowPass, false, rate, frequency * (c + 1), 0, 0, c < 4 ? 2 : 4);
     };
     for (unsigned c = 0; c < numChannels; ++c)
     {
@@ -283,16 +283,16 @@ template <typename T>
 void checkBankAgainstChannelsAlone(unsigned numChannels, double order, bool crossfading)
 {
     const unsigned block = 16;
-    TWLBiquadM<T> bank(TWLAudioConfig{block, fs, nullptr, numChannels}, 2, crossfading);
+    TWLBiquadM<T> bank(TWLAudioConfig{block, rate, nullptr, numChannels}, 2, crossfading);
     std::vector<std::unique_ptr<TWLBiquad<T>>> alone;
     for (unsigned c = 0; c < numChannels; ++c)
-        alone.push_back(std::make_unique<TWLBiquad<T>>(TWLAudioConfig{block, fs, nullptr, 1}, 2, crossfading));
+        alone.push_back(std::make_unique<TWLBiquad<T>>(TWLAudioConfig{block, rate, nullptr, 1}, 2, crossfading));
     const auto design = [&](double frequency) {
         for (unsigned c = 0; c < numChannels; ++c)
             for (TWLBiquad<T>* f : {bank.channels[c].get(), alone[c].get()})
             {
                 f->clearSections();
-                f->addSections(ButterworthLowPass, false, fs, frequency * (c + 1), 0, 0, order);
+                f->addSections(ButterworthLowPass, false, rate, frequency * (c + 1), 0, 0, order);
             }
     };
     design(300);

@@ -5,6 +5,13 @@
 #include <cstring>
 #include <vector>
 
+// Whether a rectangle lies wholly inside another (edges may touch).
+inline bool inside(const ProductRect& inner, const ProductRect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+           && inner.y + inner.height <= outer.y + outer.height;
+}
+
 // Field-by-field equality of two descriptor records. Texts compare by content
 // (a copy may point at the same literal or an equal one); regular expressions
 // have no equality, so only their count is compared.

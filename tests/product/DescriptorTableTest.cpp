@@ -203,12 +203,6 @@ TEST(DescriptorTable, LayoutRulesHoldStereoPhaseAndRestrictMidSide)
     }
 }
 
-bool inside(const ProductRect& inner, const ProductRect& outer)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
-           && inner.y + inner.height <= outer.y + outer.height;
-}
-
 ProductRect panelBounds(int32_t panel)
 {
     switch (panel)

@@ -1,3 +1,4 @@
+#include "DescriptorCompare.h"
 #include "OtherSourceFileTables.h"
 
 #include "product/TWLFontFamilyNames.h"
@@ -53,12 +54,6 @@ TEST(PanelLayout, AreasTileTheEditorWindow)
     EXPECT_EQ(mainToolbarBounds.y, mainPanelBounds.height);
     EXPECT_EQ(bottomBarBounds.y, mainToolbarBounds.y + mainToolbarBounds.height);
     EXPECT_EQ(presetBrowserBounds, mainPanelBounds);
-}
-
-bool inside(const ProductRect& inner, const ProductRect& outer)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
-           && inner.y + inner.height <= outer.y + outer.height;
 }
 
 TEST(PanelLayout, ButtonsBelongToTheirGroupsAndLieInsideThem)

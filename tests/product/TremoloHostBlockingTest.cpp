@@ -21,7 +21,7 @@ namespace
 
 using Signal = EngineRig::Signal;
 
-Signal testSignal(size_t length, double sampleRate)
+Signal hostTestSignal(size_t length, double sampleRate)
 {
     return EngineRig::toneWithNoise(length, sampleRate, 5);
 }
@@ -74,7 +74,7 @@ class HostBlockSplit : public ::testing::TestWithParam<HostCase>
 TEST_P(HostBlockSplit, OutputAgreesWhateverTheBlockLengths)
 {
     const HostCase h = GetParam();
-    const Signal input = testSignal(size_t(10.0 * h.rate), h.rate);
+    const Signal input = hostTestSignal(size_t(10.0 * h.rate), h.rate);
     const Signal reference = renderThroughHost(input, h.rate, h.hq, 4096);
     float peak = 0.0f;
     for (float y : reference[1])

@@ -43,11 +43,6 @@ double steadyMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint32_t accentOf(const ParamDescriptor& d, int scheme)
-{
-    return qelControlColourFromChannels(scheme == 1 ? d.darkColour : d.lightColour);
-}
-
 // The first four bytes of an axis name, packed big-endian.
 uint32_t packedTag(const std::string& name)
 {
@@ -1065,6 +1060,11 @@ bool QelControl::commitTypedEntry()
     if (!leaveOpen)
         parameter->endGesture(source);
     return true;
+}
+
+uint32_t QelControl::accentOf(const ParamDescriptor& d, int colourScheme)
+{
+    return qelControlColourFromChannels(colourScheme == 1 ? d.darkColour : d.lightColour);
 }
 
 uint32_t QelControl::controlTextColour(const ParamDescriptor& d, int colourScheme, bool dimmed)

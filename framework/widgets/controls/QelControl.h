@@ -207,6 +207,8 @@ public:
     const juce::String& getTypedText() const { return typedText; }
     // The colour of this control from the look-and-feel.
     uint32_t getControlColour() const;
+    // A parameter's accent colour in a scheme (1 dark, else light).
+    static uint32_t accentOf(const ParamDescriptor& descriptor, int colourScheme);
 
     // ---- Control input -------------------------------------
     static StepRatio stepRatio(unsigned index, GranularityMode mode, float value);

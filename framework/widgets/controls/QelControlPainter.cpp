@@ -14,11 +14,6 @@
 #include <cmath>
 #include <string>
 
-namespace
-{
-constexpr float pi = 3.14159265358979f;
-} // namespace
-
 QelControl::Painter::Painter(QelControl* control, unsigned animationCount, const ParamDescriptor* descriptor_,
                              float initialValue)
     : PainterBase(animationCount, control != nullptr ? control->scaffold.get() : nullptr)
@@ -150,7 +145,7 @@ void QelControl::Painter::paint(SkCanvas* canvas)
 
     float pulse = 1.0f;
     if (animations.size() >= 7 && animations[6].running.load())
-        pulse = 1.0f - 0.5f * std::sin(pi * std::sqrt(std::clamp(animations[6].progress.load(), 0.0f, 1.0f)));
+        pulse = 1.0f - 0.5f * std::sin(juce::MathConstants<float>::pi * std::sqrt(std::clamp(animations[6].progress.load(), 0.0f, 1.0f)));
 
     const bool paired = desc.keepAboveIndex != -1 || desc.keepBelowIndex != -1;
     bool layer = false;

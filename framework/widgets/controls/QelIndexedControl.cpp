@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
 
 // Drawn menu items are this high, the drawing centred in them.
 constexpr int drawnItemHeight = 26;
@@ -36,11 +35,6 @@ QelIndexedControl::Box trackOf(const ParamDescriptor& d)
 }
 
 float arrowMarginOf(const ParamDescriptor& d) { return d.controlKind == 13 ? 22.0f : 12.0f; }
-
-uint32_t accentOf(const ParamDescriptor& d, int colourScheme)
-{
-    return qelControlColourFromChannels(colourScheme == 1 ? d.darkColour : d.lightColour);
-}
 
 uint32_t withAlpha(uint32_t rgb, float alpha)
 {
@@ -156,7 +150,7 @@ QelIndexedControl::QelIndexedControl(QelAudioParameter* parameter, unsigned inde
                         : row.controlStyle == 0 && row.valueKind == 2 ? 1.0f
                         : gap < 10.0f                                 ? 2.0f
                                                                       : -1.0f;
-    const uint32_t accent = accentOf(row, painterStaged().colourScheme);
+    const uint32_t accent = QelControl::accentOf(row, painterStaged().colourScheme);
     const Box b = box;
     const float cornerRadius = row.cornerRadius;
     focusRing->modify([&](QelFocusRing::Data& d) {
@@ -661,13 +655,13 @@ void QelIndexedControl::ControlPainter::paintControl(SkCanvas* canvas, const Dat
     if (pathsDirty.exchange(false))
         QelIndexedControl::loadValueDrawing(valueLayer, drawing, parameterIndex, valueIndex, d.language,
                                             d.colourScheme);
-    const uint32_t colour = accentOf(desc, d.colourScheme) & 0x00FFFFFFu;
+    const uint32_t colour = QelControl::accentOf(desc, d.colourScheme) & 0x00FFFFFFu;
 
     if (desc.controlKind == 3 || desc.controlKind == 13)
         paintArrows(canvas, colour);
 
     const float bump = animations[2].running.load()
-                           ? std::sin(pi * std::clamp(animations[2].progress.load(), 0.0f, 1.0f))
+                           ? std::sin(juce::MathConstants<float>::pi * std::clamp(animations[2].progress.load(), 0.0f, 1.0f))
                            : 0.0f;
     paintBox(canvas, colour, valueIndex, bump);
 

@@ -21,11 +21,6 @@ bool inside(const QelToggle::Rect& r, juce::Point<float> p)
     return r.x <= p.x && p.x < r.x + r.w && r.y <= p.y && p.y < r.y + r.h;
 }
 
-uint32_t accentOf(const ParamDescriptor& d, int colourScheme)
-{
-    return qelControlColourFromChannels(colourScheme == 1 ? d.darkColour : d.lightColour);
-}
-
 std::shared_ptr<const QelToggle::Geometry> makeGeometry(const ParamDescriptor& d, const std::vector<ProductRect>& rects)
 {
     auto g = std::make_shared<QelToggle::Geometry>();
@@ -293,7 +288,7 @@ void QelToggle::updatePainterData()
                  animation.follow(highlight.w, target.w), animation.follow(highlight.h, target.h)};
     togglePainter().highlight.store(highlight);
 
-    const uint32_t accent = accentOf(descriptor, painterStaged().colourScheme);
+    const uint32_t accent = QelControl::accentOf(descriptor, painterStaged().colourScheme);
     const Rect ring = descriptor.controlKind == 8
                           ? Rect{highlight.x - 1, highlight.y - 1, std::max(0.0f, highlight.w + 2),
                                  std::max(0.0f, highlight.h + 2)}
@@ -343,7 +338,7 @@ void QelToggle::ControlPainter::paintControl(SkCanvas* canvas, const Data& d)
     if (buttons.empty())
         return;
     const ParamDescriptor& desc = *descriptor;
-    const uint32_t accent = accentOf(desc, d.colourScheme);
+    const uint32_t accent = QelControl::accentOf(desc, d.colourScheme);
     const Rect h = highlight.load();
 
     if (desc.controlStyle != 7)

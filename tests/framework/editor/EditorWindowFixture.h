@@ -9,6 +9,18 @@
 
 #include <memory>
 
+// Content coordinates of the title strip above the controls: the editor's
+// own background.
+inline const juce::Point<int> background{100, 15};
+
+// Whether a component takes clicks, for itself or for its children.
+inline bool takesClicks(const juce::Component& c)
+{
+    bool self = false, children = false;
+    c.getInterceptsMouseClicks(self, children);
+    return self || children;
+}
+
 struct EditorFixture : PresetFixture
 {
     void SetUp() override

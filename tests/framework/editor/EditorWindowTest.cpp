@@ -15,13 +15,6 @@
 
 namespace
 {
-bool takesClicks(const juce::Component& c)
-{
-    bool self = false, children = false;
-    c.getInterceptsMouseClicks(self, children);
-    return self || children;
-}
-
 juce::MouseEvent clickOn(juce::Component& component, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();

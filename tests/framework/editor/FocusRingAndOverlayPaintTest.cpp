@@ -1,5 +1,6 @@
 // The focus ring's dashes and the MIDI-learn frame, painted into images.
 
+#include "EditorWindowFixture.h"
 #include "framework/editor/QelFocusRingParent.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -12,13 +13,6 @@
 
 namespace
 {
-bool takesClicks(const juce::Component& c)
-{
-    bool self = false, children = false;
-    c.getInterceptsMouseClicks(self, children);
-    return self || children;
-}
-
 struct Raster
 {
     Raster(int w, int h)

@@ -43,9 +43,8 @@ const QelMenuItem* findText(const std::vector<QelMenuItem>& items, const std::st
     return found != items.end() ? &*found : nullptr;
 }
 
-// Content coordinates: the title strip above the controls, the middle of
-// Depth, the HUD's noise switch.
-const juce::Point<int> background{100, 15}, onDepth{223, 161}, onHud{490, 140};
+// Content coordinates: the middle of Depth, the HUD's noise switch.
+const juce::Point<int> onDepth{223, 161}, onHud{490, 140};
 } // namespace
 
 struct Menus : EditorFixture

@@ -24,8 +24,6 @@
 
 namespace
 {
-// Content coordinates: the title strip above the controls.
-const juce::Point<int> background{100, 15};
 
 using MenuWindows::choose;
 using MenuWindows::openSubMenu;

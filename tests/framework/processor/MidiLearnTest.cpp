@@ -3,6 +3,7 @@
 
 #include "../../support/AllocationCounter.h"
 #include "MessageLoop.h"
+#include "SilentEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@ namespace
 {
 using Type = QelMidiMessageType;
 using juce::MidiMessage;
-
-struct SilentEngine : TWLAbstractDSP
-{
-    SilentEngine(const HostConfig& config, unsigned factor)
-        : TWLAbstractDSP(config, factor, paramSpecs.data(), ::numParams, 0, 2, {}, {})
-    {
-    }
-    void process(const TWLAudioBuffer<float>&, TWLAudioBuffer<float>&, const TWLAudioBuffer<float>&, unsigned,
-                 bool) override
-    {
-    }
-};
 
 struct MidiLearn : ::testing::Test
 {

@@ -2,6 +2,7 @@
 #include "product/TWLParamSpec.h"
 
 #include "MessageLoop.h"
+#include "SilentEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 namespace
 {
 using Type = QelMidiMessageType;
-
-struct SilentEngine : TWLAbstractDSP
-{
-    SilentEngine(const HostConfig& config, unsigned factor)
-        : TWLAbstractDSP(config, factor, paramSpecs.data(), ::numParams, 0, 2, {}, {})
-    {
-    }
-    void process(const TWLAudioBuffer<float>&, TWLAudioBuffer<float>&, const TWLAudioBuffer<float>&, unsigned,
-                 bool) override
-    {
-    }
-};
 
 std::unique_ptr<QelAudioProcessor> makeProcessor()
 {

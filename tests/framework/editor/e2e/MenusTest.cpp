@@ -24,9 +24,8 @@ using MenuWindows::openPath;
 const std::string manual = "https://www.tarnwell.audio/ondalis/manual/3.15";
 const std::string page = "https://www.tarnwell.audio/ondalis/3.15.0";
 
-// Content coordinates: the title strip above the controls; the HUD's noise
-// switch, where no control lies.
-const juce::Point<int> background{100, 15}, hudSwitch{490, 140};
+// Content coordinates of the HUD's noise switch, where no control lies.
+const juce::Point<int> hudSwitch{490, 140};
 
 // The sections of the plug-in menu, by the texts that only each shows.
 const std::vector<std::string> parameterSection{"Show in Plugin Manual", "Reset to Factory Default Value"};

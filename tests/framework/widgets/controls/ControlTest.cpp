@@ -22,11 +22,6 @@ struct ControlFixture : ::testing::Test
     }
 };
 
-const juce::ModifierKeys noMods;
-const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
-const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
-const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
-
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,13 @@
 #include <algorithm>
 #include <vector>
 
+// The modifier keys the tests press.
+inline const juce::ModifierKeys noMods;
+inline const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+inline const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+inline const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
+inline const juce::ModifierKeys command(juce::ModifierKeys::commandModifier);
+
 // Fills the track with white and draws the value text centred in it.
 class TestControlPainter : public QelControl::Painter
 {

@@ -48,9 +48,6 @@ struct NumberFixture : ::testing::Test
     void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
-const juce::ModifierKeys command(juce::ModifierKeys::commandModifier);
-const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
-
 float fineStepAt(unsigned index, float real)
 {
     const StepRatio r = QelControl::nextStep(index, true, real).ratio;

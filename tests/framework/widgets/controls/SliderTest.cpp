@@ -65,8 +65,6 @@ struct SliderFixture : ::testing::Test
     void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
-const juce::ModifierKeys command(juce::ModifierKeys::commandModifier);
-
 } // namespace
 
 TEST_F(SliderFixture, DepthClickZoneSetsExactlyItsValueAndCommandJumpsFinelyInstead)
