@@ -28,6 +28,7 @@ sanitized_tests() {
   local dir=$1 sanitizer=$2 optimisation=$3
   shift 3
   local targets=("${@%%:*}")
+  echo "== $sanitizer: the build (at $SECONDS s)"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWL_BUILD_TESTS=ON \
     -DTWL_BUILD_BENCHMARKS=OFF -DTWL_SANITIZER="$sanitizer" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimisation -g1 -DNDEBUG"
@@ -62,21 +63,24 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
 fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/framework/ui/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # The processor under concurrent host calls and the GUI tests link JUCE,
-# which this build compiles again with the sanitizer. Of the end-to-end
-# suite, the scenarios where threads meet run here: resizes and scale
-# changes (the render thread), closes and several editors under running
-# audio, host automation and MIDI from the audio thread. Those of the
-# message thread alone (every control's table, the menus, the preset browser,
-# the installed files) run in the normal build, and here too with
-# TWL_SANITIZE_THREAD_ALL=1.
+# which this build compiles again with the sanitizer. The GUI tests here are
+# those where threads meet: the render tree and the display (the render
+# thread), the controls' published records, the editor window and its menus
+# under running audio, and of the end-to-end suite resizes and scale changes,
+# closes and several editors under running audio, host automation and MIDI
+# from the audio thread. The widgets, toolbars, preset dialogs and
+# diagnostics, and the end-to-end scenarios of the message thread alone
+# (every control's table, the menus, the preset browser, the installed
+# files), run in the normal build, and here too with TWL_SANITIZE_THREAD_ALL=1.
 e2e_tsan=twl_e2e_tests:-EveryControl.*:PluginMenus.*:PresetBrowser.*:FailurePaths.*
+message_thread_targets=()
 if [ "${TWL_SANITIZE_THREAD_ALL:-0}" = 1 ]; then
   e2e_tsan=twl_e2e_tests
+  message_thread_targets=(twl_widgets_tests twl_editor_tests twl_presets_ui_tests twl_diagnostics_tests)
 fi
 tsan_targets=(twl_dsp_thread_tests twl_host_tests twl_processor_core_tests twl_ui_core_tests
-  twl_processor_thread_tests twl_ui_tests twl_widgets_tests twl_widgets_controls_core_tests
-  twl_widgets_controls_tests twl_sketch_tests twl_editor_tests twl_editor_window_tests twl_presets_ui_tests twl_diagnostics_tests
-  twl_editor_menus_tests "$e2e_tsan")
+  twl_processor_thread_tests twl_ui_tests twl_widgets_controls_core_tests twl_widgets_controls_tests
+  twl_sketch_tests twl_editor_window_tests twl_editor_menus_tests "${message_thread_targets[@]}" "$e2e_tsan")
 sanitized_tests build-tests-tsan thread -O2 "${tsan_targets[@]}"
 
 launcher=()
