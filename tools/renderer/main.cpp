@@ -2,6 +2,8 @@
 // parameters by name, and renders a WAV file through it in blocks of a
 // chosen size into another WAV file, offline and without a display.
 
+#include "tools/common/TWLWavFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -230,37 +232,44 @@ void listParameters(juce::AudioPluginInstance& plugin)
 
 juce::AudioBuffer<float> readInput(const juce::File& file, double& sampleRate)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-        throw std::runtime_error("cannot read " + file.getFullPathName().toStdString() + " as audio");
-    if (reader->numChannels < 1 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw std::runtime_error(file.getFullPathName().toStdString() + " has no channels or is too long");
+    const TWLWavFile wav = TWLWavFile::read(file.getFullPathName().toStdString());
+    if (wav.numFrames() > size_t(std::numeric_limits<int>::max()))
+        throw std::runtime_error(file.getFullPathName().toStdString() + " is too long");
 
-    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, true))
-        throw std::runtime_error("cannot read all of " + file.getFullPathName().toStdString());
-    sampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> audio(int(wav.channels.size()), int(wav.numFrames()));
+    for (size_t c = 0; c < wav.channels.size(); ++c)
+        audio.copyFrom(int(c), 0, wav.channels[c].data(), audio.getNumSamples());
+    sampleRate = wav.sampleRate;
     return audio;
 }
 
+// Written beside its place and moved there whole: a failed write leaves no
+// part of a file behind, and an earlier output stays as it was.
 void writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
+        if (!stream->openedOk())
+            throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+        juce::FileOutputStream& written = *stream;
 
-    // 32-bit float, so that the file holds exactly what the plug-in produced.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
-        throw std::runtime_error("cannot write WAV to " + file.getFullPathName().toStdString());
-    stream.release(); // the writer owns the stream now
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        throw std::runtime_error("cannot write all of " + file.getFullPathName().toStdString());
+        // 32-bit float, so that the file holds exactly what the plug-in produced.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr)
+            throw std::runtime_error("cannot write WAV to " + file.getFullPathName().toStdString());
+        stream.release(); // the writer owns the stream now
+        // The writer's flush puts the header in place; the stream's reports
+        // whether the buffered end of the audio reached the disk.
+        const bool whole = writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) && writer->flush();
+        written.flush();
+        if (!whole || written.getStatus().failed())
+            throw std::runtime_error("cannot write all of " + file.getFullPathName().toStdString());
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw std::runtime_error("cannot replace " + file.getFullPathName().toStdString());
 }
 
 int run(const Options& options)
@@ -275,6 +284,8 @@ int run(const Options& options)
 
     const auto inputFile = absoluteFile(options.input);
     const auto outputFile = absoluteFile(options.output);
+    if (outputFile.isDirectory())
+        throw std::runtime_error(outputFile.getFullPathName().toStdString() + " is a folder, not a file to write");
     double sampleRate = 0.0;
     const auto input = readInput(inputFile, sampleRate);
 
