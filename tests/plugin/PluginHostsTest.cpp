@@ -249,19 +249,23 @@ TEST(Vst3Renderer, RefusesWhatItCannotReadBeforeRenderingAndWritesNothing)
 {
     struct Case
     {
-        const char* setting;
+        std::string setting;
         const char* message;
     };
     const Case cases[] = {
         {"Depth=banana", "Depth does not take \"banana\": it takes a number from 0 % to 100 %"},
+        {"Rate=0x10", "Rate does not take \"0x10\": it takes a number from"},
         {"Trem Type=Harmonix", "Trem Type does not take \"Harmonix\": it takes one of Standard, Harmonic,"},
+        {"Trem Type=2.5", "Trem Type does not take \"2.5\": it takes one of Standard, Harmonic,"},
+        {"Trem Type=99", "Trem Type does not take \"99\": it takes one of Standard, Harmonic,"},
         {"MIDI CC 0|1=3", "no parameter named \"MIDI CC 0|1\"; the closest names are"},
         {"Bypass=1", "no parameter named \"Bypass\""},
         {"Deptj=50", "the closest names are \"Depth\""},
+        {std::string(100000, 'D') + "=50", "the closest names are"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(c.setting.substr(0, 40));
         const fs::path out = scratch("refused.wav");
         fs::remove(out);
         const CommandResult run = runRenderer(toneFile(), out, {c.setting});
