@@ -219,10 +219,12 @@ TEST(Hosts, RejectUnknownParameterNames)
 namespace
 {
 
-CommandResult runRenderer(const fs::path& input, const fs::path& output, const std::vector<std::string>& settings)
+// `shell` comes first on the command line: a limit for the renderer to run under.
+CommandResult runRenderer(const fs::path& input, const fs::path& output, const std::vector<std::string>& settings,
+                          const std::string& shell = "")
 {
-    return runCommand(quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " " + quoted(input.string()) + " " +
-                      quoted(output.string()) + join(settings));
+    return runCommand(shell + "exec " + quoted(TWL_RENDERER) + " " + quoted(TWL_VST3_BUNDLE) + " " +
+                      quoted(input.string()) + " " + quoted(output.string()) + join(settings));
 }
 
 std::string bytesOf(const fs::path& path)
@@ -247,19 +249,23 @@ TEST(Vst3Renderer, RefusesWhatItCannotReadBeforeRenderingAndWritesNothing)
 {
     struct Case
     {
-        const char* setting;
+        std::string setting;
         const char* message;
     };
     const Case cases[] = {
         {"Depth=banana", "Depth does not take \"banana\": it takes a number from 0 % to 100 %"},
+        {"Rate=0x10", "Rate does not take \"0x10\": it takes a number from"},
         {"Trem Type=Harmonix", "Trem Type does not take \"Harmonix\": it takes one of Standard, Harmonic,"},
+        {"Trem Type=2.5", "Trem Type does not take \"2.5\": it takes one of Standard, Harmonic,"},
+        {"Trem Type=99", "Trem Type does not take \"99\": it takes one of Standard, Harmonic,"},
         {"MIDI CC 0|1=3", "no parameter named \"MIDI CC 0|1\"; the closest names are"},
         {"Bypass=1", "no parameter named \"Bypass\""},
         {"Deptj=50", "the closest names are \"Depth\""},
+        {std::string(100000, 'D') + "=50", "the closest names are"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(c.setting.substr(0, 40));
         const fs::path out = scratch("refused.wav");
         fs::remove(out);
         const CommandResult run = runRenderer(toneFile(), out, {c.setting});
@@ -275,6 +281,45 @@ TEST(Vst3Renderer, RefusesWhatItCannotReadBeforeRenderingAndWritesNothing)
     EXPECT_NE(six.status, 0);
     EXPECT_NE(six.output.find("has 6 channels; the plug-in takes at most 2"), std::string::npos) << six.output;
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Vst3Renderer, LeavesNoPartOfAFileAndNeverReplacesAFolder)
+{
+    const fs::path folder = scratch("output-folder");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const CommandResult intoFolder = runRenderer(toneFile(), folder, {});
+    EXPECT_NE(intoFolder.status, 0);
+    EXPECT_NE(intoFolder.output.find("is a folder"), std::string::npos) << intoFolder.output;
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    // A file size limit stops the write part way, as a full disk would.
+    const CommandResult cutShort = runRenderer(toneFile(), folder / "cut-short.wav", {}, "trap '' XFSZ; ulimit -f 64; ");
+    EXPECT_NE(cutShort.status, 0);
+    EXPECT_NE(cutShort.output.find("cannot write all of"), std::string::npos) << cutShort.output;
+    EXPECT_TRUE(fs::is_empty(folder)) << "neither the output nor a temporary file stays";
+}
+
+// The data size in a WAV header is a claim the file may not hold (here 4 GB
+// in a file of a tenth of a second); reading by the claim would take
+// gigabytes, which the address space limit refuses.
+TEST(Vst3Renderer, RendersWhatAWavFileHoldsWhateverItsHeaderClaims)
+{
+    TWLWavFile tone = TWLWavFile::read(toneFile());
+    for (auto& channel : tone.channels)
+        channel.resize(4800);
+    const fs::path claiming = scratch("claims-4gb.wav");
+    tone.write(claiming);
+    std::string bytes = bytesOf(claiming);
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    bytes.replace(data + 4, 4, "\xf0\xff\xff\xff");
+    std::ofstream(claiming, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    const fs::path out = scratch("claims-4gb-out.wav");
+    const CommandResult run = runRenderer(claiming, out, {}, "ulimit -v 3000000; ");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(TWLWavFile::read(out).numFrames(), 4800u);
 }
 
 TEST(Vst3Renderer, ValueTextsRenderAsTheirNumbersAndAMonoFileStaysMono)

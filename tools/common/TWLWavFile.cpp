@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,19 +24,31 @@ TWLWavFile TWLWavFile::read(const std::filesystem::path& path)
     if (info.channels < 1 || info.frames < 0)
         throw Error(path.string() + " holds no audio channels");
 
+    // The header's frame count is a claim, not a size: the audio is kept as
+    // the blocks arrive, so a header that claims gigabytes costs no more
+    // memory than the file really holds.
     const auto numChannels = static_cast<size_t>(info.channels);
-    const auto numFrames = static_cast<size_t>(info.frames);
-    std::vector<float> interleaved(numChannels * numFrames);
-    const auto got = sf_readf_float(file.get(), interleaved.data(), info.frames);
-    if (got != info.frames)
-        throw Error("cannot read all of " + path.string());
-
+    const auto blockFrames = std::max<size_t>(1, (size_t(1) << 16) / numChannels);
+    std::vector<float> interleaved(numChannels * blockFrames);
     TWLWavFile wav;
     wav.sampleRate = info.samplerate;
-    wav.channels.assign(numChannels, std::vector<float>(numFrames));
-    for (size_t frame = 0; frame < numFrames; ++frame)
+    wav.channels.resize(numChannels);
+    size_t numFrames = 0;
+    while (const auto got = sf_readf_float(file.get(), interleaved.data(), static_cast<sf_count_t>(blockFrames)))
+    {
+        if (got < 0)
+            break;
+        const auto frames = static_cast<size_t>(got);
         for (size_t channel = 0; channel < numChannels; ++channel)
-            wav.channels[channel][frame] = interleaved[frame * numChannels + channel];
+        {
+            wav.channels[channel].resize(numFrames + frames);
+            for (size_t frame = 0; frame < frames; ++frame)
+                wav.channels[channel][numFrames + frame] = interleaved[frame * numChannels + channel];
+        }
+        numFrames += frames;
+    }
+    if (static_cast<sf_count_t>(numFrames) != info.frames)
+        throw Error("cannot read all of " + path.string());
     return wav;
 }
 

@@ -2,16 +2,21 @@
 // parameters by name, and renders a WAV file through it in blocks of a
 // chosen size into another WAV file, offline and without a display.
 
+#include "tools/common/TWLWavFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,21 +123,31 @@ juce::String trimmedLower(const juce::String& text)
     return text.trim().toLowerCase();
 }
 
+// A name in lower case as code points, at most `limit` of them.
+std::u32string lowerCodePoints(const juce::String& name, int limit)
+{
+    const juce::String lower = name.substring(0, limit).toLowerCase();
+    return std::u32string(reinterpret_cast<const char32_t*>(lower.toUTF32().getAddress()));
+}
+
 // Levenshtein distance without regard to case: how far a mistyped name is.
+// The work grows with the product of the two lengths, and parameter names are
+// short: only the start of a typed name is compared.
 int distance(const juce::String& a, const juce::String& b)
 {
-    const juce::String x = a.toLowerCase(), y = b.toLowerCase();
-    std::vector<int> row(size_t(y.length()) + 1);
+    constexpr int comparedLength = 64;
+    const std::u32string x = lowerCodePoints(a, comparedLength), y = lowerCodePoints(b, comparedLength);
+    std::vector<int> row(y.size() + 1);
     for (size_t j = 0; j < row.size(); ++j)
         row[j] = int(j);
-    for (int i = 1; i <= x.length(); ++i)
+    for (size_t i = 1; i <= x.size(); ++i)
     {
         int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= y.length(); ++j)
+        row[0] = int(i);
+        for (size_t j = 1; j <= y.size(); ++j)
         {
-            const int above = row[size_t(j)];
-            row[size_t(j)] = std::min({above + 1, row[size_t(j) - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            const int above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -190,32 +205,42 @@ juce::String unitOf(juce::AudioProcessorParameter& parameter)
     return text.trimCharactersAtStart("+-0123456789.eE").trim();
 }
 
-// A number, alone or followed by the parameter's unit.
-bool isNumberText(juce::AudioProcessorParameter& parameter, const juce::String& text)
+// A decimal number, alone or followed by the parameter's unit: what the
+// plug-in reads as the number it shows. Hexadecimal, "inf" or "nan" would
+// pass a C number parser and reach the plug-in as some other value.
+std::optional<double> numberIn(juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
     const std::string s = text.trim().toStdString();
-    if (s.empty())
-        return false;
-    char* end = nullptr;
-    const double number = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(number))
-        return false;
-    const juce::String rest = juce::String(end).trim();
+    const char* start = s.data();
+    const char* const end = start + s.size();
+    const char* digits = start + (start != end && (*start == '+' || *start == '-') ? 1 : 0);
+    if (digits == end || !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.'))
+        return std::nullopt;
+    double number = 0.0;
+    const auto [rest, error] = std::from_chars(digits, end, number, std::chars_format::general);
+    if (error != std::errc() || !std::isfinite(number))
+        return std::nullopt;
+    const juce::String after = juce::String(juce::CharPointer_UTF8(rest), juce::CharPointer_UTF8(end)).trim();
     const juce::String unit = unitOf(parameter);
-    return rest.isEmpty() || (unit.isNotEmpty() && rest.equalsIgnoreCase(unit));
+    if (after.isNotEmpty() && (unit.isEmpty() || !after.equalsIgnoreCase(unit)))
+        return std::nullopt;
+    return *start == '-' ? -number : number;
 }
 
 // The normalised value for a text the user gave: one of the parameter's own
-// value texts (as the plug-in reads it back) or a number. Anything else is
-// refused with what the parameter takes.
+// value texts (as the plug-in reads it back) or a number; for a parameter
+// with named values, the number of one of them. Anything else is refused
+// with what the parameter takes.
 float valueForSetting(juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
     const float value = parameter.getValueForText(text);
     const bool ownText = trimmedLower(parameter.getText(value, 1024)) == trimmedLower(text);
-    bool named = false;
-    for (const auto& [name, v] : namedValues(parameter))
-        named = named || trimmedLower(name) == trimmedLower(text);
-    if (ownText || named || isNumberText(parameter, text))
+    const auto named = namedValues(parameter);
+    const bool isName = std::any_of(named.begin(), named.end(),
+                                    [&](const auto& entry) { return trimmedLower(entry.first) == trimmedLower(text); });
+    const std::optional<double> number = numberIn(parameter, text);
+    const bool isIndex = number && *number == std::floor(*number) && *number >= 0.0 && *number < double(named.size());
+    if (ownText || isName || (number && (named.empty() || isIndex)))
         return value;
     throw UsageError(parameter.getName(1024).toStdString() + " does not take \"" + text.toStdString() + "\": it takes " +
                      accepted(parameter).toStdString());
@@ -230,37 +255,44 @@ void listParameters(juce::AudioPluginInstance& plugin)
 
 juce::AudioBuffer<float> readInput(const juce::File& file, double& sampleRate)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-        throw std::runtime_error("cannot read " + file.getFullPathName().toStdString() + " as audio");
-    if (reader->numChannels < 1 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw std::runtime_error(file.getFullPathName().toStdString() + " has no channels or is too long");
+    const TWLWavFile wav = TWLWavFile::read(file.getFullPathName().toStdString());
+    if (wav.numFrames() > size_t(std::numeric_limits<int>::max()))
+        throw std::runtime_error(file.getFullPathName().toStdString() + " is too long");
 
-    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, true))
-        throw std::runtime_error("cannot read all of " + file.getFullPathName().toStdString());
-    sampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> audio(int(wav.channels.size()), int(wav.numFrames()));
+    for (size_t c = 0; c < wav.channels.size(); ++c)
+        audio.copyFrom(int(c), 0, wav.channels[c].data(), audio.getNumSamples());
+    sampleRate = wav.sampleRate;
     return audio;
 }
 
+// Written beside its place and moved there whole: a failed write leaves no
+// part of a file behind, and an earlier output stays as it was.
 void writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
+        if (!stream->openedOk())
+            throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+        juce::FileOutputStream& written = *stream;
 
-    // 32-bit float, so that the file holds exactly what the plug-in produced.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
-        throw std::runtime_error("cannot write WAV to " + file.getFullPathName().toStdString());
-    stream.release(); // the writer owns the stream now
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        throw std::runtime_error("cannot write all of " + file.getFullPathName().toStdString());
+        // 32-bit float, so that the file holds exactly what the plug-in produced.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr)
+            throw std::runtime_error("cannot write WAV to " + file.getFullPathName().toStdString());
+        stream.release(); // the writer owns the stream now
+        // The writer's flush puts the header in place; the stream's reports
+        // whether the buffered end of the audio reached the disk.
+        const bool whole = writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) && writer->flush();
+        written.flush();
+        if (!whole || written.getStatus().failed())
+            throw std::runtime_error("cannot write all of " + file.getFullPathName().toStdString());
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw std::runtime_error("cannot replace " + file.getFullPathName().toStdString());
 }
 
 int run(const Options& options)
@@ -275,6 +307,8 @@ int run(const Options& options)
 
     const auto inputFile = absoluteFile(options.input);
     const auto outputFile = absoluteFile(options.output);
+    if (outputFile.isDirectory())
+        throw std::runtime_error(outputFile.getFullPathName().toStdString() + " is a folder, not a file to write");
     double sampleRate = 0.0;
     const auto input = readInput(inputFile, sampleRate);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -32,6 +33,28 @@ int32_t integer(const json& v)
     const double d = v.is_number() ? v.get<double>() : std::nan("");
     if (!std::isfinite(d) || d <= double(INT32_MIN) - 1.0 || d >= double(INT32_MAX) + 1.0) throw Malformed{};
     return int32_t(d);
+}
+
+// What an element may ask of the renderer. The file is outside input, and a
+// blur costs its radius in work per pixel of an area that grows with it, while
+// a dash or shake pattern costs a piece per length along the path: past these
+// a single element would keep the render thread for minutes. In drawing units,
+// far beyond what a panel drawing uses (blurs and shadows of a few units,
+// dashes and shakes several units long).
+constexpr int32_t maxBlurRadius = 32;
+constexpr float minPatternLength = 1.0f;
+
+template <typename T>
+T atMost(T value, T limit)
+{
+    if (!(value <= limit)) throw Malformed{};
+    return value;
+}
+
+float atLeast(float value, float limit)
+{
+    if (!(value >= limit)) throw Malformed{};
+    return value;
 }
 
 // ARGB written as an unsigned number; the low 32 bits of an integer count.
@@ -78,6 +101,7 @@ void parseVariant(const json& v, QeDrawingElement& element)
         std::vector<float> intervals;
         for (const json& interval : list)
             intervals.push_back(number(interval));
+        atLeast(std::accumulate(intervals.begin(), intervals.end(), 0.0f), minPatternLength);
         element.pathEffect = SkDashPathEffect::Make(intervals.data(), int(intervals.size()), number(item(*dash, 1)));
     }
     if (auto shadow = v.find("shadow"); shadow != v.end())
@@ -87,7 +111,7 @@ void parseVariant(const json& v, QeDrawingElement& element)
         const uint32_t alpha = opacity <= 0 ? 0u : opacity >= 1 ? 255u : uint32_t(std::nearbyint(opacity * 255.0f));
         const json& clip = item(*shadow, 2);
         element.shadow = QeDrawingElement::Shadow{(colour(item(*shadow, 3)) & 0x00FFFFFFu) | (alpha << 24),
-                                                  integer(item(*shadow, 0)),
+                                                  atMost(integer(item(*shadow, 0)), maxBlurRadius),
                                                   integer(item(clip, 0)),
                                                   integer(item(clip, 1)),
                                                   integer(item(clip, 2)),
@@ -141,9 +165,11 @@ void parseElement(const json& e, const std::string& variant, const std::set<int>
         if (chosen == e.end()) return;
         parseVariant(*chosen, element);
         if (auto shake = e.find("shake"); shake != e.end())
-            element.pathEffect = SkDiscretePathEffect::Make(number(item(*shake, 0)), number(item(*shake, 1)), 0);
+            element.pathEffect = SkDiscretePathEffect::Make(atLeast(number(item(*shake, 0)), minPatternLength),
+                                                            number(item(*shake, 1)), 0);
         if (auto blur = e.find("blur"); blur != e.end())
-            element.maskFilter = SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, number(item(*blur, 0)) / 3.0f, true);
+            element.maskFilter =
+                SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, atMost(number(item(*blur, 0)), float(maxBlurRadius)) / 3.0f, true);
         parsePath(e, element);
         if (auto bounds = e.find("bounds"); bounds != e.end())
             element.bounds = {number(item(*bounds, 0)), number(item(*bounds, 1)), number(item(*bounds, 2)),

@@ -53,8 +53,9 @@ struct QeDrawingLayer
     // gives no elements) in the colour variant ("default" or "dark"), keeping
     // elements with "hideIfParametersVisible" only while all their parameters
     // are hidden. The list is outside input: a malformed element (wrong types,
-    // short lists, non-finite numbers, no "default", points without verbs) is
-    // left out; nothing throws.
+    // short lists, non-finite numbers, no "default", points without verbs, a
+    // blur, dash or shake past what draws in bounded time) is left out;
+    // nothing throws.
     static QeDrawingLayer fromJSON(const nlohmann::json& list, const std::string& variant, const std::set<int>& hidden);
 
     void draw(SkCanvas* canvas) const;

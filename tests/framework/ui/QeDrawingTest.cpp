@@ -67,6 +67,10 @@ TEST(QeDrawingLayer, ElementRules)
         return l.elements[0];
     };
     auto none = [](const QeDrawingLayer& l) { EXPECT_TRUE(l.empty()); };
+    auto kept = [](const QeDrawingLayer& l) { EXPECT_EQ(l.elements.size(), 1u); };
+    auto shadowRadius = [&](int radius) {
+        return element({{"default", {{"shadow", {radius, 0.5, {1, 2, 3, 4}, 0}}}}});
+    };
     auto shadowAlpha = [&](double opacity, uint32_t alpha) {
         return Case{"shadow opacity", element({{"default", {{"shadow", {1.5, opacity, {1, 2, 3.9, 4}, 0xFF123456u}}}}}),
                     "default", {}, [=](const QeDrawingLayer& l) {
@@ -140,6 +144,15 @@ TEST(QeDrawingLayer, ElementRules)
         {"infinite stroke width", element({{"default", {{"stroke", {1, INFINITY}}}}}), "default", {}, none},
         {"huge shadow radius", element({{"default", {{"shadow", {1e300, 0.5, {1, 2, 3, 4}, 0}}}}}), "default", {}, none},
         {"hidden list not a list", element({{"hideIfParametersVisible", 3}}), "default", {}, none},
+        // Past these a single element keeps the render thread for minutes.
+        {"blur at the limit", element({{"blur", {32}}}), "default", {}, kept},
+        {"blur past the limit", element({{"blur", {3000, 0}}}), "default", {}, none},
+        {"shadow at the limit", shadowRadius(32), "default", {}, kept},
+        {"shadow past the limit", shadowRadius(3000), "default", {}, none},
+        {"dash pattern at the shortest", element({{"default", {{"dash", {{0.5, 0.5}, 0}}}}}), "default", {}, kept},
+        {"dash pattern too short", element({{"default", {{"dash", {{1e-4, 1e-4}, 0}}}}}), "default", {}, none},
+        {"shake at the shortest", element({{"shake", {1, 2}}}), "default", {}, kept},
+        {"shake too short", element({{"shake", {1e-3, 2}}}), "default", {}, none},
     };
     for (const Case& c : cases)
     {
