@@ -332,6 +332,27 @@ TEST_F(PresetFiles, DamagedOrUnwritableUserFileFailsWithoutLoss)
     EXPECT_TRUE(processor->presetController->saveNewUserPreset("New", "", "", defaults(), uuid).failed());
 }
 
+// A user file kept elsewhere and linked into place: saves reach the file the
+// link points at, and the link stays.
+TEST_F(PresetFiles, SavesThroughALinkedUserFileReachItsTarget)
+{
+    const juce::File target = temporary.folder.getChildFile("Synced/Presets.json");
+    writeText(target, file({section("User", {preset("A", "a")})}).dump());
+    ASSERT_TRUE(userFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(target.createSymbolicLink(userFile, false));
+    {
+        auto processor = makeProcessor();
+        juce::String uuid;
+        ASSERT_TRUE(processor->presetController->saveNewUserPreset("New", "", "", defaults(), uuid).wasOk());
+        EXPECT_TRUE(processor->presetController->deleteUserPreset(0).wasOk());
+    }
+    EXPECT_TRUE(userFile.isSymbolicLink());
+    const json presets = readJson(target).at("OD3Q").at("sections").at(0).at("presets");
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets.at(0).at("name"), "New");
+    EXPECT_EQ(names(*makeProcessor()->presetController), std::vector<std::string>{"New"});
+}
+
 TEST_F(PresetFiles, InstancesSavingAtOnceLoseNothing)
 {
     auto first = makeProcessor();
