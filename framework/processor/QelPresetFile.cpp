@@ -81,6 +81,8 @@ juce::String failureText(const QelAtomicFile::Failure& failure, const juce::File
     using Step = QelAtomicFile::Failure::Step;
     const juce::String path = file.getFullPathName();
     const juce::String reason(failure.reason.message());
+    if (QelAtomicFile::isReadOnly(failure.reason))
+        return path + " is in a read-only folder. It was left unchanged.";
     switch (failure.step)
     {
         case Step::none:

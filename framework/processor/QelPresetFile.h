@@ -42,7 +42,8 @@ public:
     explicit Lock(const juce::File& presetFile);
 };
 
-// What the user reads when the preset file could not be locked or written.
+// What the user reads when the preset file could not be locked or written:
+// a read-only folder or disk is told apart from another program's lock.
 juce::String failureText(const QelAtomicFile::Failure& failure, const juce::File& file);
 
 } // namespace QelPresetFile
