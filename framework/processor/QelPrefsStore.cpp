@@ -1,13 +1,13 @@
 #include "framework/processor/QelPrefsStore.h"
 
+#include "framework/processor/QelAtomicFile.h"
+
 #include "product/TWLProductIdentity.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +17,7 @@
 #include <optional>
 #include <sstream>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -87,67 +85,6 @@ json readFile(const std::filesystem::path& path)
     json parsed = json::parse(text.str(), nullptr, false);
     return parsed.is_object() ? parsed : json::object();
 }
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Temporary file beside the target, flushed to disk, then renamed over it:
-// readers see the old file or the new one, never a part.
-bool writeFileAtomically(const std::filesystem::path& path, const json& values)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string text = values.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    const std::filesystem::path temporary =
-        path.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-
-// Serialises synchronisations of one domain across processes.
-class FileLock
-{
-public:
-    explicit FileLock(const std::filesystem::path& path)
-        : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
-            {
-            }
-    }
-    ~FileLock()
-    {
-        if (fd >= 0)
-            ::close(fd); // releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd;
-};
 
 Domain& loadedDomain(Store& s, const std::string& appId)
 {
@@ -246,14 +183,18 @@ bool synchronizePrefs(const std::string& appId)
     std::filesystem::create_directories(folder, error);
 
     Domain& domain = s.domains[appId];
-    FileLock fileLock(folder / (fileName + ".lock"));
+    // Replacing the file is atomic, so reading needs no lock; merging and
+    // writing back do, and are given up when another holds it too long.
+    const QelAtomicFile::Lock fileLock(folder / fileName);
     json merged = readFile(folder / fileName);
     bool written = true;
     if (!domain.unsaved.empty())
     {
         for (const auto& [key, value] : domain.unsaved.items())
             merged[key] = value;
-        written = writeFileAtomically(folder / fileName, merged);
+        written = fileLock.isLocked() &&
+                  !QelAtomicFile::write(folder / fileName,
+                                        merged.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
     }
     if (written)
     {

@@ -9,8 +9,9 @@
 // domain merges its unsaved writes into the file and reads the file back
 // (values that other processes saved meanwhile become visible then). The file
 // is replaced atomically (temporary file, then rename) under an advisory file
-// lock, so concurrent writers never leave a broken or half-written file. A
-// file that cannot be read or parsed reads as an empty domain.
+// lock, so concurrent writers never leave a broken or half-written file; a
+// file that is a symbolic link is written at its target. A file that cannot
+// be read or parsed reads as an empty domain.
 
 #include <filesystem>
 #include <string>
@@ -39,7 +40,8 @@ public:
 };
 
 // Writes the domain's unsaved values to its file and reads the file back.
-// False when the file could not be written (the values stay in memory).
+// False when the file could not be written, or its lock stayed held by
+// another instance for seconds (the values stay in memory, unsaved).
 bool synchronizePrefs(const std::string& appId);
 
 // The maker's global domain when the scope name is empty, else the global

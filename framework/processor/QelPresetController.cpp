@@ -497,8 +497,7 @@ juce::Result QelPresetController::updateUserFile(Missing missing,
     {
         QelPresetFile::Lock lock(file);
         if (!lock.isLocked())
-            return juce::Result::fail("Cannot lock the user preset file " + shownPath +
-                                      " (another program may be using it).");
+            return juce::Result::fail(QelPresetFile::failureText(lock.failure(), file));
         std::string text;
         if (!QelPresetFile::readBytes(file, text))
             return juce::Result::fail("Cannot read the user preset file " + shownPath + ".");

@@ -1,13 +1,7 @@
 #include "framework/processor/QelPresetFile.h"
 
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace QelPresetFile
 {
@@ -69,59 +63,42 @@ juce::Result writeAtomically(const juce::File& file, const std::string& text)
     struct stat status{};
     if (::stat(file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & 0222) == 0)
         return juce::Result::fail(file.getFullPathName() + " is read-only. It was left unchanged.");
-    const juce::File folder = file.getParentDirectory();
-    const juce::Result made = ensureFolder(folder);
+    const juce::Result made = ensureFolder(file.getParentDirectory());
     if (made.failed())
         return made;
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (out.failedToOpen())
-            return juce::Result::fail("Cannot write in " + folder.getFullPathName() + ": " +
-                                      out.getStatus().getErrorMessage());
-        const bool written = out.write(text.data(), text.size());
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return juce::Result::fail("Cannot write " + file.getFullPathName() + " (disk full?)");
-        const int fd = ::open(temporary.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0)
-        {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail("Cannot replace " + file.getFullPathName());
+    if (const QelAtomicFile::Failure failed = QelAtomicFile::write(file.getFullPathName().toStdString(), text))
+        return juce::Result::fail(failureText(failed, file));
     return juce::Result::ok();
 }
 
 Lock::Lock(const juce::File& presetFile)
+    : QelAtomicFile::Lock(presetFile.getFullPathName().toStdString())
 {
-    const juce::File lockFile = presetFile.getSiblingFile(presetFile.getFileName() + ".lock");
-    descriptor = ::open(lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return;
-    // Cycles are short; give up after a few seconds rather than hang the
-    // message thread behind a stuck instance.
-    for (int attempt = 0; attempt < 500; ++attempt)
-    {
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            return;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::close(descriptor);
-    descriptor = -1;
 }
 
-Lock::~Lock()
+juce::String failureText(const QelAtomicFile::Failure& failure, const juce::File& file)
 {
-    if (descriptor >= 0)
+    using Step = QelAtomicFile::Failure::Step;
+    const juce::String path = file.getFullPathName();
+    const juce::String reason(failure.reason.message());
+    if (QelAtomicFile::isReadOnly(failure.reason))
+        return path + " is in a read-only folder. It was left unchanged.";
+    switch (failure.step)
     {
-        ::flock(descriptor, LOCK_UN);
-        ::close(descriptor);
+        case Step::none:
+            break;
+        case Step::lock:
+            if (failure.reason == std::errc::timed_out)
+                return "Cannot lock the user preset file " + path + " (another program may be using it).";
+            return "Cannot lock the user preset file " + path + " (" + reason + ").";
+        case Step::create:
+            return "Cannot write in " + file.getParentDirectory().getFullPathName() + ": " + reason;
+        case Step::write:
+            return "Cannot write " + path + " (disk full?)";
+        case Step::replace:
+            break;
     }
+    return "Cannot replace " + path;
 }
 
 } // namespace QelPresetFile

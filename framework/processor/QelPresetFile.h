@@ -3,6 +3,8 @@
 // Reading and writing preset files: the writing format, atomic replacement
 // and the lock that serialises read-modify-write cycles between instances.
 
+#include "framework/processor/QelAtomicFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <nlohmann/json.hpp>
@@ -28,25 +30,20 @@ bool readBytes(const juce::File& file, std::string& text);
 juce::Result ensureFolder(const juce::File& folder);
 
 // Writes into a temporary file beside the target and renames it over the
-// target, so the old file stays whole until the new one is complete. A
-// target without any write permission is refused and left as it is.
+// target, so the old file stays whole until the new one is complete; a
+// symbolic link stays and its target is replaced. A target without any write
+// permission is refused and left as it is.
 juce::Result writeAtomically(const juce::File& file, const std::string& text);
 
-// An exclusive lock on a companion file next to the preset file, held for
-// one read-modify-write cycle. Separate instances, in one process or in
-// several, exclude each other.
-class Lock
+// The lock held for one read-modify-write cycle of a preset file.
+class Lock : public QelAtomicFile::Lock
 {
 public:
     explicit Lock(const juce::File& presetFile);
-    ~Lock();
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-    bool isLocked() const { return descriptor >= 0; }
-
-private:
-    int descriptor = -1;
 };
+
+// What the user reads when the preset file could not be locked or written:
+// a read-only folder or disk is told apart from another program's lock.
+juce::String failureText(const QelAtomicFile::Failure& failure, const juce::File& file);
 
 } // namespace QelPresetFile

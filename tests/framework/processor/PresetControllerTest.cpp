@@ -332,6 +332,66 @@ TEST_F(PresetFiles, DamagedOrUnwritableUserFileFailsWithoutLoss)
     EXPECT_TRUE(processor->presetController->saveNewUserPreset("New", "", "", defaults(), uuid).failed());
 }
 
+// A folder or disk that refuses changes is reported as such, whichever step
+// meets the refusal first, and never taken for another program's lock.
+TEST_F(PresetFiles, ARefusingFolderIsReportedAsReadOnly)
+{
+    writeText(userFile, file({section("Mine", {preset("A", "a")})}).dump());
+    const std::string before = readText(userFile);
+    auto processor = makeProcessor();
+    juce::String uuid;
+    ReadOnlyFolder readOnly(userFile);
+    readOnly.engage();
+    const juce::Result saved = processor->presetController->saveNewUserPreset("New", "", "", defaults(), uuid);
+    readOnly.release();
+    EXPECT_EQ(saved.getErrorMessage(), userFile.getFullPathName() + " is in a read-only folder. It was left unchanged.");
+    EXPECT_EQ(readText(userFile), before);
+
+    // A read-only disk (EROFS) cannot be made in a test; the text for each
+    // step and reason comes from one place.
+    using Step = QelAtomicFile::Failure::Step;
+    struct Case
+    {
+        Step step;
+        std::errc reason;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {Step::lock, std::errc::read_only_file_system, " is in a read-only folder. It was left unchanged."},
+        {Step::create, std::errc::read_only_file_system, " is in a read-only folder. It was left unchanged."},
+        {Step::replace, std::errc::operation_not_permitted, " is in a read-only folder. It was left unchanged."},
+        {Step::lock, std::errc::timed_out, " (another program may be using it)."},
+        {Step::write, std::errc::no_space_on_device, " (disk full?)"},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::String shown = QelPresetFile::failureText({c.step, std::make_error_code(c.reason)}, userFile);
+        EXPECT_TRUE(shown.endsWith(c.ending)) << shown;
+        EXPECT_TRUE(shown.contains(userFile.getFullPathName())) << shown;
+    }
+}
+
+// A user file kept elsewhere and linked into place: saves reach the file the
+// link points at, and the link stays.
+TEST_F(PresetFiles, SavesThroughALinkedUserFileReachItsTarget)
+{
+    const juce::File target = temporary.folder.getChildFile("Synced/Presets.json");
+    writeText(target, file({section("User", {preset("A", "a")})}).dump());
+    ASSERT_TRUE(userFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(target.createSymbolicLink(userFile, false));
+    {
+        auto processor = makeProcessor();
+        juce::String uuid;
+        ASSERT_TRUE(processor->presetController->saveNewUserPreset("New", "", "", defaults(), uuid).wasOk());
+        EXPECT_TRUE(processor->presetController->deleteUserPreset(0).wasOk());
+    }
+    EXPECT_TRUE(userFile.isSymbolicLink());
+    const json presets = readJson(target).at("OD3Q").at("sections").at(0).at("presets");
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets.at(0).at("name"), "New");
+    EXPECT_EQ(names(*makeProcessor()->presetController), std::vector<std::string>{"New"});
+}
+
 TEST_F(PresetFiles, InstancesSavingAtOnceLoseNothing)
 {
     auto first = makeProcessor();

@@ -1,6 +1,7 @@
 #pragma once
 
-// A processor whose preset files live in a temporary folder.
+// A processor whose preset files live in a temporary folder, and a folder
+// made read-only for the test thread.
 
 #include <cstdlib>
 #include <stdexcept>
@@ -12,6 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -33,6 +39,48 @@ struct TemporaryFolder
             throw std::runtime_error("cannot create a temporary folder");
         return juce::File(path);
     }
+};
+
+// The user file and its folder made read-only. Root writes regardless of
+// the permission bits, so this thread also gives up overriding them while
+// engaged (the controller writes on the calling thread).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(juce::File userFile) : file(std::move(userFile)) {}
+    ~ReadOnlyFolder() { release(); }
+
+    void engage()
+    {
+        ::chmod(file.getFullPathName().toRawUTF8(), 0444);
+        ::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0555);
+        if (syscall(SYS_capget, &header, saved) == 0)
+        {
+            __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+            for (const int cap : {CAP_DAC_OVERRIDE, CAP_FOWNER})
+                reduced[cap / 32].effective &= ~(1u << (cap % 32));
+            dropped = syscall(SYS_capset, &header, reduced) == 0;
+        }
+        engaged = true;
+    }
+
+    void release()
+    {
+        if (!engaged)
+            return;
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+        dropped = false;
+        ::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+        ::chmod(file.getFullPathName().toRawUTF8(), 0644);
+        engaged = false;
+    }
+
+private:
+    juce::File file;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false, engaged = false;
 };
 
 struct PresetFixture : ::testing::Test

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +43,10 @@ struct UserPrefsStore : ::testing::Test
         fs::remove_all(folder);
     }
 
-    json file(const std::string& domain) const
+    json file(const std::string& domain) const { return parsed(folder / (domain + ".json")); }
+    static json parsed(const fs::path& path)
     {
-        std::ifstream in(folder / (domain + ".json"));
+        std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
         return json::parse(text.str(), nullptr, false);
@@ -269,5 +272,73 @@ TEST_F(UserPrefsStore, TwoProcessesWritingAtOnceLeaveAValidFileWithBothValues)
     EXPECT_EQ(result["Writer1"], rounds);
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+// A domain file kept with the user's other settings elsewhere and linked
+// into place: every save reaches the link's target, and the link stays.
+TEST_F(UserPrefsStore, SavesThroughSymbolicLinksReachTheirTargets)
+{
+    const fs::path linked = folder / (global + ".json");
+    const fs::path hop = folder / "hop.json";
+    const fs::path target = folder / "elsewhere" / "real.json";
+    fs::create_directory(target.parent_path());
+    struct Case
+    {
+        const char* what;
+        fs::path pointsAt;
+        bool throughHop; // linked -> hop -> target
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute link", target, false, true},
+        {"relative link", "elsewhere/real.json", false, true},
+        {"chain of links", "elsewhere/real.json", true, true},
+        {"link to a file not made yet", target, false, false},
+    };
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {linked, hop, target})
+            fs::remove(p);
+        if (c.targetExists)
+            std::ofstream(target) << R"({"Kept":1})";
+        fs::create_symlink(c.pointsAt, c.throughHop ? hop : linked);
+        if (c.throughHop)
+            fs::create_symlink(hop.filename(), linked);
+        setPrefsFolder(folder);
+
+        PrefType(global, "Saved").setInt(++round);
+        ASSERT_TRUE(synchronizePrefs(global));
+        PrefType(global, "Saved").setInt(++round);
+        ASSERT_TRUE(synchronizePrefs(global));
+        EXPECT_TRUE(fs::is_symlink(linked));
+        EXPECT_EQ(fs::is_symlink(hop), c.throughHop);
+        const json saved = parsed(target);
+        EXPECT_EQ(saved["Saved"], round);
+        EXPECT_EQ(saved.contains("Kept"), c.targetExists);
+    }
+    for (const fs::path& inFolder : {folder, target.parent_path()})
+        for (const auto& entry : fs::directory_iterator(inFolder))
+            EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+// An instance stuck while holding a domain's lock: synchronising gives up,
+// keeps the value in memory unsaved, and saves it once the lock is free.
+TEST_F(UserPrefsStore, AHeldLockMakesSynchronisingGiveUp)
+{
+    PrefType entry(global, "Held");
+    entry.setInt(1);
+    ASSERT_TRUE(synchronizePrefs(global));
+    const int held = ::open((folder / (global + ".json.lock")).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    entry.setInt(2);
+    EXPECT_FALSE(synchronizePrefs(global));
+    EXPECT_EQ(file(global)["Held"], 1);
+    EXPECT_EQ(PrefType(global, "Held").getInt(), 2);
+    ::close(held);
+    EXPECT_TRUE(synchronizePrefs(global));
+    EXPECT_EQ(file(global)["Held"], 2);
 }
 } // namespace
