@@ -1,6 +1,7 @@
 #include "framework/processor/QelAudioProcessor.h"
 #include "product/TWLParamSpec.h"
 
+#include "../../support/HostileStateChunks.h"
 #include "MessageLoop.h"
 #include "SilentEngine.h"
 
@@ -41,20 +42,6 @@ juce::MemoryBlock chunkFromXml(const std::string& xml)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(juce::String(xml)), block);
-    return block;
-}
-
-// A chunk of any text, framed as JUCE frames XML (magic number, length, text,
-// zero byte).
-juce::MemoryBlock chunkFromText(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(int(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
     return block;
 }
 
@@ -150,22 +137,13 @@ TEST_F(SavedInstance, UnusableChunksChangeNothing)
     static_cast<unsigned char*>(negativeLength.getData())[7] = 0xff;
     bad.push_back(negativeLength);
     bad.push_back(chunkFromXml("<OTHERSETTINGS _7=\"0.5\"><PluginState LastPresetRecorded=\"x\"/></OTHERSETTINGS>"));
-    bad.push_back(chunkFromText("not xml <<<"));
-    // Restorable chunks but for what JUCE's reader cannot hold: elements
-    // nested past any stack, and an entity that expands itself.
-    std::string deep(static_cast<const char*>(good.getData()) + 8, good.getSize() - 9);
-    const size_t rootEnd = deep.rfind("</MYPLUGINSETTINGS>");
-    ASSERT_NE(rootEnd, std::string::npos);
-    std::string nested;
-    for (int i = 0; i < 200000; ++i)
-        nested += "<a>";
-    for (int i = 0; i < 200000; ++i)
-        nested += "</a>";
-    bad.push_back(chunkFromText(deep.insert(rootEnd, nested)));
-    bad.push_back(chunkFromText(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                                R"(<!DOCTYPE MYPLUGINSETTINGS [<!ENTITY a "x&a;">]>)"
-                                R"(<MYPLUGINSETTINGS _7="0.5" x="&a;"><PluginState LastPresetRecorded="x"/>)"
-                                R"(</MYPLUGINSETTINGS>)"));
+    auto texts = hostileStateTexts(std::string(static_cast<const char*>(good.getData()) + 8, good.getSize() - 9));
+    texts.emplace_back("not XML", "not xml <<<");
+    for (const auto& [name, text] : texts)
+    {
+        const std::string chunk = stateChunkOfText(text);
+        bad.emplace_back(chunk.data(), chunk.size());
+    }
     std::mt19937 random(7);
     juce::MemoryBlock noise(1 << 20);
     for (size_t i = 0; i < noise.getSize(); ++i)
