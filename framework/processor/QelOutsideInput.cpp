@@ -14,7 +14,7 @@ namespace
 {
 bool startsAt(std::string_view text, size_t at, std::string_view prefix)
 {
-    return text.substr(at, prefix.size()) == prefix;
+    return at <= text.size() && text.substr(at, prefix.size()) == prefix;
 }
 
 // Moves `at` past the next `end` from `at`; false when there is none.
@@ -32,58 +32,95 @@ bool isXmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// ASCII only: JUCE's reader takes some other letters too, but our documents
+// never use them.
 bool isXmlNameChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':' || c == '.' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
-void skipWhile(std::string_view text, size_t& at, bool (*accept)(char))
+bool isDigit(char c)
 {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Moves `at` past every character that `accept` takes; false when there was
+// none.
+bool skipRun(std::string_view text, size_t& at, bool (*accept)(char))
+{
+    const size_t start = at;
     while (at < text.size() && accept(text[at]))
         ++at;
+    return at > start;
 }
 
-// A start tag from `at` (its '<'), read as JUCE's reader reads it: a name,
-// then `name="value"` pairs, then "/>" or ">". Where the tag leaves that
-// shape the reader gives up on the element and carries on at that point in
-// the parent, as text; the element is counted as open all the same, so the
-// count never falls below the reader's own depth. False when too deep, or
-// when a quoted value never ends.
+// A reference from `at` (its '&') up to its ';': a name, '#' and decimal
+// digits, or "#x" and hexadecimal digits. JUCE's reader takes anything up to
+// the next ';' as the name, past quotes and tags: a reference of another
+// shape would let it skip markup that this count does not.
+bool skipReference(std::string_view text, size_t& at)
+{
+    const bool hex = startsAt(text, at + 1, "#x") || startsAt(text, at + 1, "#X");
+    const bool decimal = !hex && startsAt(text, at + 1, "#");
+    size_t i = at + (hex ? 3 : decimal ? 2 : 1);
+    const bool named = skipRun(text, i, hex ? isHexDigit : decimal ? isDigit : isXmlNameChar);
+    if (!named || !startsAt(text, i, ";"))
+        return false;
+    at = i + 1;
+    return true;
+}
+
+// A start tag from `at` (its '<'), in the only shape that JUCE's reader and
+// this count read alike: a name, then `name="value"` pairs, then "/>" or ">".
+// False for any other shape (where the reader would give up on the element
+// and read on in its parent), for an unterminated value, or when too deep.
 bool readStartTag(std::string_view text, size_t& at, int& depth)
 {
     size_t i = at + 1;
-    skipWhile(text, i, isXmlSpace);
-    const size_t nameStart = i;
-    skipWhile(text, i, isXmlNameChar);
-    if (i > nameStart)
+    skipRun(text, i, isXmlSpace);
+    if (!skipRun(text, i, isXmlNameChar))
+        return false;
+    for (;;)
+    {
+        skipRun(text, i, isXmlSpace);
+        if (startsAt(text, i, "/>"))
+        {
+            at = i + 2;
+            return true;
+        }
+        if (startsAt(text, i, ">"))
+        {
+            at = i + 1;
+            return ++depth <= maxNesting;
+        }
+        if (!skipRun(text, i, isXmlNameChar))
+            return false;
+        skipRun(text, i, isXmlSpace);
+        if (!startsAt(text, i, "="))
+            return false;
+        ++i;
+        skipRun(text, i, isXmlSpace);
+        if (!startsAt(text, i, "\"") && !startsAt(text, i, "'"))
+            return false;
+        const char quote = text[i++];
         for (;;)
         {
-            skipWhile(text, i, isXmlSpace);
-            if (startsAt(text, i, "/>"))
-            {
-                at = i + 2;
-                return true;
-            }
-            if (i >= text.size() || !isXmlNameChar(text[i]))
-                break;
-            skipWhile(text, i, isXmlNameChar);
-            skipWhile(text, i, isXmlSpace);
-            if (i >= text.size() || text[i] != '=')
-                break;
-            ++i;
-            skipWhile(text, i, isXmlSpace);
-            if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
-                break;
-            const size_t closing = text.find(text[i], i + 1);
-            if (closing == std::string_view::npos)
+            if (i >= text.size())
                 return false;
-            i = closing + 1;
+            if (text[i] == quote)
+                break;
+            if (text[i] != '&')
+                ++i;
+            else if (!skipReference(text, i))
+                return false;
         }
-    if (++depth > maxNesting)
-        return false;
-    at = (i < text.size() && text[i] == '>') ? i + 1 : i;
-    return true;
+        ++i;
+    }
 }
 } // namespace
 
@@ -129,22 +166,24 @@ bool xmlAcceptable(std::string_view text)
     text = text.substr(0, text.find('\0'));
     int depth = 0;
     size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos)
+    while ((at = text.find_first_of("<&", at)) != std::string_view::npos)
     {
-        bool closed = true;
-        if (startsAt(text, at, "<!--"))
-            closed = skipPast(text, at, "-->");
+        bool read = true;
+        if (text[at] == '&')
+            read = skipReference(text, at);
+        else if (startsAt(text, at, "<!--"))
+            read = skipPast(text, at, "-->");
         else if (startsAt(text, at, "<![CDATA["))
-            closed = skipPast(text, at, "]]>");
+            read = skipPast(text, at, "]]>");
         else if (startsAt(text, at, "<!"))
             return false; // DOCTYPE, ENTITY and other declarations
         else if (startsAt(text, at, "<?"))
-            closed = skipPast(text, at, "?>");
+            read = skipPast(text, at, "?>");
         else if (startsAt(text, at, "</"))
-            closed = --depth >= 0 && skipPast(text, at, ">");
+            read = --depth >= 0 && skipPast(text, at, ">");
         else
-            closed = readStartTag(text, at, depth);
-        if (!closed)
+            read = readStartTag(text, at, depth);
+        if (!read)
             return false;
     }
     return true;

@@ -150,10 +150,15 @@ TEST(OutsideInputText, XmlNestingCountsWhatTheReaderWouldNest)
         {"at the limit", xmlNested(nestingLimit - 1), true}, // the root is one level
         {"one beyond the limit", xmlNested(nestingLimit), false},
         {"many siblings", stateWith(repeated("<a/>", 1000) + repeated("<b x=\"1\"></b>", 1000)), true},
+        {"references", stateWith("<b v=\"&amp;&#60;&#x3E;&quot;\" w='&apos;'>x &lt; y</b>"), true},
         {"elements inside a quoted value", stateWith("<b x=\"" + repeated("<a>", 1000) + "\"/>"), true},
-        // The reader gives up on <b> at the unquoted value and carries on in
-        // the root, where the following elements nest.
-        {"a broken attribute before deep elements", stateWith("<b x=y\">" + repeated("<a>", 1000) + "\">"), false},
+        // Where JUCE's reader gives up on a tag (an unquoted value, a name
+        // character it does not take), it reads on in the parent: the
+        // elements that seem quoted here would nest there.
+        {"an unquoted value", stateWith("<b x=y\">" + repeated("<a>", 1000) + "\">"), false},
+        {"a name with a no-break space", stateWith("<b\xc2\xa0x=\"" + repeated("<a>", 1000) + "\"/>"), false},
+        // The reader takes all up to the next ';' as the name of a reference.
+        {"a reference without its semicolon", stateWith("<b x=\"&z\"/>" + repeated("</a>", 10) + ";"), false},
         {"a self-closing mark inside a quoted value", stateWith(repeated("<a x=\"/>\">", 1000)), false},
         {"lower-case doctype", "<!doctype r><r/>", false},
         {"entity declaration inside the root", stateWith("<!ENTITY a \"b\">"), false},
