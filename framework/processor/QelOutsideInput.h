@@ -31,9 +31,11 @@ bool nestingWithin(std::string_view text, int limit = maxNesting);
 // when memory runs out.
 nlohmann::json parseJson(std::string_view text);
 
-// Whether an XML text may be given to an XML reader: no DOCTYPE or other
-// declaration (entities expand recursively, and may load files), elements
-// nested at most maxNesting deep, and every comment, section and tag closed.
+// Whether an XML text may be given to JUCE's XML reader: no DOCTYPE or
+// other declaration (entities expand recursively, and may load files),
+// elements nested at most maxNesting deep, every comment, section and tag
+// closed. Tags must have the plain shape that the reader and this check read
+// alike (ASCII names, quoted values) and references must end in ';'.
 // Comments, CDATA sections and processing instructions are allowed.
 bool xmlAcceptable(std::string_view text);
 
