@@ -17,13 +17,15 @@ bool startsAt(std::string_view text, size_t at, std::string_view prefix)
     return at <= text.size() && text.substr(at, prefix.size()) == prefix;
 }
 
-// Moves `at` past the next `end` from `at`; false when there is none.
-bool skipPast(std::string_view text, size_t& at, std::string_view end)
+// Moves `at` from an `open` mark past the `close` mark that ends it, looked
+// for after the opening as JUCE's reader does ("<!-->" opens a comment and
+// does not close it); false when none does.
+bool skipSection(std::string_view text, size_t& at, std::string_view open, std::string_view close)
 {
-    const size_t found = text.find(end, at);
+    const size_t found = text.find(close, at + open.size());
     if (found == std::string_view::npos)
         return false;
-    at = found + end.size();
+    at = found + close.size();
     return true;
 }
 
@@ -172,15 +174,15 @@ bool xmlAcceptable(std::string_view text)
         if (text[at] == '&')
             read = skipReference(text, at);
         else if (startsAt(text, at, "<!--"))
-            read = skipPast(text, at, "-->");
+            read = skipSection(text, at, "<!--", "-->");
         else if (startsAt(text, at, "<![CDATA["))
-            read = skipPast(text, at, "]]>");
+            read = skipSection(text, at, "<![CDATA[", "]]>");
         else if (startsAt(text, at, "<!"))
             return false; // DOCTYPE, ENTITY and other declarations
         else if (startsAt(text, at, "<?"))
-            read = skipPast(text, at, "?>");
+            read = skipSection(text, at, "<?", "?>");
         else if (startsAt(text, at, "</"))
-            read = --depth >= 0 && skipPast(text, at, ">");
+            read = --depth >= 0 && skipSection(text, at, "</", ">");
         else
             read = readStartTag(text, at, depth);
         if (!read)

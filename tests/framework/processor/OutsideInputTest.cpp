@@ -164,6 +164,8 @@ TEST(OutsideInputText, XmlNestingCountsWhatTheReaderWouldNest)
         {"entity declaration inside the root", stateWith("<!ENTITY a \"b\">"), false},
         {"more closing than opening tags", "<r></r></r>" + repeated("<a>", 300), false},
         {"unterminated comment", stateWith("<!-- "), false},
+        {"a comment that seems closed by its own opening",
+         "<r>" + repeated("<a>", 200) + "<!-->" + repeated("</a>", 200) + "-->" + repeated("<a>", 100), false},
         {"unterminated quoted value", "<r x=\"" + repeated("<a>", 300), false},
         {"zero byte ends the text", ordinaryState + std::string(1, '\0') + "<!DOCTYPE r>", true},
     };
