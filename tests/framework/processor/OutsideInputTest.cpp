@@ -45,7 +45,7 @@ std::string jsonNested(size_t depth)
     return R"({"zz": )" + repeated("[", depth) + repeated("]", depth) + "}";
 }
 
-struct FileFolder : ::testing::Test
+struct OutsideFiles : ::testing::Test
 {
     fs::path folder;
 
@@ -72,7 +72,7 @@ enum class Kind
 
 // The path every user document takes: the file read, then its text checked
 // (XML) or parsed (JSON).
-bool admitted(const fs::path& path, Kind kind)
+bool passesGuard(const fs::path& path, Kind kind)
 {
     std::string text;
     if (!QelOutsideInput::readFile(path, text))
@@ -82,7 +82,7 @@ bool admitted(const fs::path& path, Kind kind)
     return !QelOutsideInput::parseJson(text).is_discarded();
 }
 
-TEST_F(FileFolder, HostileDocumentsAreRefusedAndOrdinaryOnesAdmitted)
+TEST_F(OutsideFiles, HostileDocumentsAreRefusedAndOrdinaryOnesAdmitted)
 {
     struct Case
     {
@@ -132,7 +132,7 @@ TEST_F(FileFolder, HostileDocumentsAreRefusedAndOrdinaryOnesAdmitted)
         {"missing file", [&] { return folder / "missing.json"; }, Kind::json, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(admitted(c.make(), c.kind), c.admitted) << c.name;
+        EXPECT_EQ(passesGuard(c.make(), c.kind), c.admitted) << c.name;
 }
 
 TEST(OutsideInputText, XmlNestingCountsWhatTheReaderWouldNest)
