@@ -1,4 +1,5 @@
 #include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelOutsideInput.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,7 +22,9 @@ const juce::XmlElement* firstChildNamed(const juce::XmlElement& parent, const ch
 // number, a length above 0, at most the bytes present), and only when the
 // text is a complete document. JUCE's parser accepts some truncated texts
 // (cut inside the root's attribute list it returns the attributes read so
-// far): a chunk cut short must change nothing rather than restore half.
+// far): a chunk cut short must change nothing rather than restore half. The
+// text passes the outside-input guard first: JUCE's reader recurses per
+// element and expands DTD entities without bound.
 std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -30,8 +33,11 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const int length = int(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (length <= 0)
         return nullptr;
-    const juce::String text =
-        juce::String::fromUTF8(static_cast<const char*>(data) + 8, std::min(sizeInBytes - 8, length));
+    const char* const xml = static_cast<const char*>(data) + 8;
+    const int xmlBytes = std::min(sizeInBytes - 8, length);
+    if (!QelOutsideInput::xmlAcceptable({xml, size_t(xmlBytes)}))
+        return nullptr;
+    const juce::String text = juce::String::fromUTF8(xml, xmlBytes);
     if (!text.trimEnd().endsWithChar('>'))
         return nullptr;
     juce::XmlDocument document(text);

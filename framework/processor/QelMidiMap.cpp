@@ -1,5 +1,6 @@
 #include "framework/processor/QelMidiMap.h"
 
+#include "framework/processor/QelOutsideInput.h"
 #include "product/TWLParamSpec.h"
 
 #include <nlohmann/json.hpp>
@@ -50,7 +51,7 @@ std::string midiMapToJson(const QelMidiMap& map)
 QelMidiMap midiMapFromJson(const std::string& text)
 {
     QelMidiMap map;
-    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json root = QelOutsideInput::parseJson(text);
     if (!root.is_array())
         return map;
     for (const nlohmann::json& element : root)

@@ -1,5 +1,7 @@
 #include "framework/processor/QelParameterLocks.h"
 
+#include "framework/processor/QelOutsideInput.h"
+
 #include <nlohmann/json.hpp>
 
 std::string parameterLocksToJson(const QelParameterLocks& locks)
@@ -16,15 +18,7 @@ QelParameterLocks parameterLocksFromJson(const std::string& text)
     QelParameterLocks locks{};
     if (text.empty())
         return locks;
-    nlohmann::json root;
-    try
-    {
-        root = nlohmann::json::parse(text, nullptr, true, false);
-    }
-    catch (const nlohmann::json::exception&)
-    {
-        return locks;
-    }
+    const nlohmann::json root = QelOutsideInput::parseJson(text);
     if (!root.is_object())
         return locks;
     for (size_t i = 0; i < locks.size(); ++i)

@@ -1,7 +1,7 @@
 #include "framework/processor/QelPrefsStore.h"
 
 #include "framework/processor/QelAtomicFile.h"
-
+#include "framework/processor/QelOutsideInput.h"
 #include "product/TWLProductIdentity.h"
 
 #include <nlohmann/json.hpp>
@@ -10,12 +10,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -73,17 +71,17 @@ std::string fileNameFor(const std::string& appId)
     return name + ".json";
 }
 
-// The file's object, or an empty one when it is missing, unreadable, not JSON
-// or not an object.
+// The file's object, or an empty one when it is missing, refused by the
+// outside-input guard, not JSON or not an object.
 json readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!QelOutsideInput::readFile(path, text))
         return json::object();
-    std::stringstream text;
-    text << in.rdbuf();
-    json parsed = json::parse(text.str(), nullptr, false);
-    return parsed.is_object() ? parsed : json::object();
+    json parsed = QelOutsideInput::parseJson(text);
+    if (!parsed.is_object())
+        return json::object();
+    return parsed;
 }
 
 Domain& loadedDomain(Store& s, const std::string& appId)

@@ -2,6 +2,7 @@
 
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelBundleResources.h"
+#include "framework/processor/QelOutsideInput.h"
 #include "framework/processor/QelPresetFile.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLProductIdentity.h"
@@ -251,7 +252,7 @@ void QelPresetController::readFile(const PresetFile& entry, std::vector<juce::St
     size_t sectionStart = presets.size();
     try
     {
-        json root = json::parse(text);
+        json root = QelOutsideInput::parseJson(text);
         if (!root.is_object())
             return;
         if (root.contains(productNumber) && !root.contains(pluginCode))
@@ -263,7 +264,7 @@ void QelPresetController::readFile(const PresetFile& entry, std::vector<juce::St
                     lock = std::make_unique<QelPresetFile::Lock>(file);
                     // Another instance may have migrated meanwhile.
                     if (QelPresetFile::readBytes(file, text) && !text.empty())
-                        root = json::parse(text);
+                        root = QelOutsideInput::parseJson(text);
                 }
                 if (root.is_object() && root.contains(productNumber) && !root.contains(pluginCode))
                 {
@@ -273,7 +274,7 @@ void QelPresetController::readFile(const PresetFile& entry, std::vector<juce::St
             }
             if (!QelPresetFile::readBytes(file, text) || text.empty())
                 return;
-            root = json::parse(text);
+            root = QelOutsideInput::parseJson(text);
             if (!root.is_object())
                 return;
         }
@@ -507,15 +508,13 @@ juce::Result QelPresetController::updateUserFile(Missing missing,
         try
         {
             if (!text.empty())
-                document = json::parse(text);
+                document = QelOutsideInput::parseJson(text);
+            if (document.is_discarded())
+                return juce::Result::fail("The user preset file " + shownPath +
+                                          " is damaged (not valid JSON). It was left unchanged.");
             const juce::Result changed = change(document);
             if (changed.failed())
                 return changed;
-        }
-        catch (const json::parse_error&)
-        {
-            return juce::Result::fail("The user preset file " + shownPath +
-                                      " is damaged (not valid JSON). It was left unchanged.");
         }
         catch (const std::exception&)
         {

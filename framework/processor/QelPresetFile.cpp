@@ -1,5 +1,7 @@
 #include "framework/processor/QelPresetFile.h"
 
+#include "framework/processor/QelOutsideInput.h"
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -37,13 +39,7 @@ bool readBytes(const juce::File& file, std::string& text)
     text.clear();
     if (!file.existsAsFile())
         return true;
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-        return false;
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock(data);
-    text.assign(static_cast<const char*>(data.getData()), data.getSize());
-    return true;
+    return QelOutsideInput::readFile(file.getFullPathName().toStdString(), text);
 }
 
 juce::Result ensureFolder(const juce::File& folder)

@@ -21,7 +21,8 @@ nlohmann::json userSectionTemplate();
 // UTF-8 unescaped, CR LF line ends, no line end after the closing brace.
 std::string serialise(const nlohmann::json& document);
 
-// The file's bytes. False when the file exists but cannot be read; a missing
+// The file's bytes. False when the file exists but cannot be read or is
+// refused by the outside-input guard (no regular file, too large); a missing
 // file reads as empty text.
 bool readBytes(const juce::File& file, std::string& text);
 

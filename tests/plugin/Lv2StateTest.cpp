@@ -7,6 +7,7 @@
 
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamSpec.h"
+#include "tests/support/HostileStateChunks.h"
 #include "tools/lv2host/TWLLv2Host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -138,7 +139,7 @@ TEST(Lv2State, RefusesStatesThatAreNoStateWithoutChangingAnything)
     };
     TWLLv2Host::State wrongType = good;
     wrongType.front().type = LV2_ATOM__Chunk;
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"no property at all", {}, LV2_STATE_ERR_NO_PROPERTY},
         {"property of another type", wrongType, LV2_STATE_ERR_BAD_TYPE},
         {"empty text", stateWithText(good, ""), LV2_STATE_SUCCESS},
@@ -153,6 +154,12 @@ TEST(Lv2State, RefusesStatesThatAreNoStateWithoutChangingAnything)
         {"1 MB random chunk", stateWithText(good, base64(megabyte.data(), megabyte.size())), LV2_STATE_SUCCESS},
         {"1 MB random text", stateWithText(good, std::string(megabyte.begin(), megabyte.end())), LV2_STATE_SUCCESS},
     };
+    const auto chunkText = std::string(static_cast<const char*>(chunk.getData()) + 8, chunk.getSize() - 9);
+    for (const auto& [name, text] : hostileStateTexts(chunkText))
+    {
+        const std::string hostile = stateChunkOfText(text);
+        cases.push_back({name, stateWithText(good, base64(hostile.data(), hostile.size())), LV2_STATE_SUCCESS});
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

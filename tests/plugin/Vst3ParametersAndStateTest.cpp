@@ -7,6 +7,7 @@
 #include "product/TWLParamDescriptors.h"
 #include "product/TWLParamSpec.h"
 #include "tests/plugin/HostedPlugin.h"
+#include "tests/support/HostileStateChunks.h"
 #include "tools/lv2host/TWLLv2Host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -202,13 +203,19 @@ TEST(Vst3State, RefusesChunksThatAreNoStateWithoutChangingAnything)
         const char* name;
         juce::MemoryBlock chunk;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"empty", {}},
         {"garbage", juce::MemoryBlock("not a state at all", 18)},
         {"truncated to half", juce::MemoryBlock(chunk.getData(), chunk.getSize() / 2)},
         {"truncated by one byte", juce::MemoryBlock(chunk.getData(), chunk.getSize() - 1)},
         {"1 MB of random bytes", randomBytes(1 << 20)},
     };
+    const auto chunkText = std::string(static_cast<const char*>(chunk.getData()) + 8, chunk.getSize() - 9);
+    for (const auto& [name, text] : hostileStateTexts(chunkText))
+    {
+        const std::string hostile = stateChunkOfText(text);
+        cases.push_back({name, juce::MemoryBlock(hostile.data(), hostile.size())});
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -1,21 +1,16 @@
 #include "framework/ui/drawing/QeDrawingJSON.h"
 
 #include "framework/processor/QelInstalledFiles.h"
+#include "framework/processor/QelOutsideInput.h"
 #include "resources/BinaryData.h"
 
 #include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
 namespace
 {
-// The translations file is outside input: anything larger is not ours.
-constexpr size_t maxTranslationsFileBytes = 16u << 20;
-constexpr int maxNesting = 256;
-
 class SpinLock
 {
 public:
@@ -40,32 +35,6 @@ std::shared_ptr<T> weakSingleton(Make make)
     auto made = make();
     weak = made;
     return made;
-}
-
-// Deep nesting would exhaust the stack of every recursive walk of the
-// document (copies, comparisons); the drawing itself is a few levels deep.
-bool nestingWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text)
-    {
-        if (inString)
-        {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit) return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return true;
 }
 
 bool sameKind(const nlohmann::json& a, const nlohmann::json& b)
@@ -127,8 +96,10 @@ nlohmann::json decompressJSON(const void* data, size_t size, size_t maxInflatedB
             }
         }
         inflateEnd(&stream);
-        if (result != Z_STREAM_END || text.empty() || !nestingWithin(text, maxNesting)) return nullptr;
-        return nlohmann::json::parse(text, nullptr, true, false);
+        if (result != Z_STREAM_END || text.empty()) return nullptr;
+        nlohmann::json parsed = QelOutsideInput::parseJson(text);
+        if (parsed.is_discarded()) return nullptr;
+        return parsed;
     }
     catch (...)
     {
@@ -181,18 +152,10 @@ void QeDrawingJSON::mergeTranslations(const std::string& path)
 {
     try
     {
-        if (path.empty()) return;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        if (error || size == 0 || size > maxTranslationsFileBytes || !std::filesystem::is_regular_file(path, error))
-            return;
-        std::ifstream file(path, std::ios::binary);
-        std::vector<char> bytes(static_cast<size_t>(size));
-        file.read(bytes.data(), std::streamsize(bytes.size()));
-        const size_t read = size_t(file.gcount());
-        if (read == 0) return;
+        std::string bytes;
+        if (path.empty() || !QelOutsideInput::readFile(path, bytes) || bytes.empty()) return;
 
-        nlohmann::json translations = decompressJSON(bytes.data(), read);
+        nlohmann::json translations = decompressJSON(bytes.data(), bytes.size());
         if (!translations.is_object()) return;
         auto current = document();
         if (current == nullptr || !current->is_object()) return;

@@ -60,7 +60,7 @@ struct QeDrawingData
 
 // Inflates gzip data and parses it as JSON. Null for empty input, data that
 // does not inflate or parse, more than `maxInflatedBytes` of inflated text,
-// or nesting deeper than 256 levels; never throws.
+// or nesting deeper than QelOutsideInput::maxNesting; never throws.
 nlohmann::json decompressJSON(const void* data, size_t size, size_t maxInflatedBytes = 64u << 20);
 
 // Merges the translations document into the drawing document: objects merge

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -390,6 +392,40 @@ TEST_F(PresetFiles, SavesThroughALinkedUserFileReachItsTarget)
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets.at(0).at("name"), "New");
     EXPECT_EQ(names(*makeProcessor()->presetController), std::vector<std::string>{"New"});
+}
+
+TEST_F(PresetFiles, HostileUserFilesAreLeftAsTheyAreAndFactoryPresetsStillLoad)
+{
+    namespace fs = std::filesystem;
+    writeText(factoryFile, file({section("Factory", {preset("F", "f")})}).dump());
+    userFile.getParentDirectory().createDirectory();
+    const fs::path path = userFile.getFullPathName().toStdString();
+    // An old-format file whose copy into the new entry would recurse past
+    // any stack; a FIFO, which blocks a reader; an endless device.
+    const std::string deep = R"({"0004": {"sections": [{"section": "Old", "presets": [{"name": "Kept"}]}], "x": )" +
+                             std::string(200000, '[') + std::string(200000, ']') + "}}";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deep old-format entry", [&] { writeText(userFile, deep); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }},
+    };
+    const auto describe = [&] {
+        if (fs::is_symlink(path))
+            return "link to " + fs::read_symlink(path).string();
+        return fs::is_fifo(path) ? std::string("FIFO") : readText(userFile);
+    };
+    for (const auto& [name, make] : cases)
+    {
+        fs::remove(path);
+        make();
+        const std::string before = describe();
+        auto processor = makeProcessor();
+        QelPresetController& c = *processor->presetController;
+        EXPECT_EQ(names(c), std::vector<std::string>{"F"}) << name;
+        juce::String uuid;
+        EXPECT_TRUE(c.saveNewUserPreset("New", "", "", defaults(), uuid).failed()) << name;
+        EXPECT_TRUE(describe() == before) << name;
+    }
 }
 
 TEST_F(PresetFiles, InstancesSavingAtOnceLoseNothing)

@@ -1,6 +1,7 @@
 #include "framework/processor/QelAudioProcessor.h"
 #include "product/TWLParamSpec.h"
 
+#include "../../support/HostileStateChunks.h"
 #include "MessageLoop.h"
 #include "SilentEngine.h"
 
@@ -136,15 +137,12 @@ TEST_F(SavedInstance, UnusableChunksChangeNothing)
     static_cast<unsigned char*>(negativeLength.getData())[7] = 0xff;
     bad.push_back(negativeLength);
     bad.push_back(chunkFromXml("<OTHERSETTINGS _7=\"0.5\"><PluginState LastPresetRecorded=\"x\"/></OTHERSETTINGS>"));
+    auto texts = hostileStateTexts(std::string(static_cast<const char*>(good.getData()) + 8, good.getSize() - 9));
+    texts.emplace_back("not XML", "not xml <<<");
+    for (const auto& [name, text] : texts)
     {
-        juce::MemoryBlock notXml;
-        juce::MemoryOutputStream out(notXml, false);
-        out.writeInt(0x21324356);
-        out.writeInt(11);
-        out.write("not xml <<<", 11);
-        out.writeByte(0);
-        out.flush();
-        bad.push_back(notXml);
+        const std::string chunk = stateChunkOfText(text);
+        bad.emplace_back(chunk.data(), chunk.size());
     }
     std::mt19937 random(7);
     juce::MemoryBlock noise(1 << 20);

@@ -168,13 +168,17 @@ TEST_F(UserPrefsStore, SetStoresUnvalidatedUntilTheNextConstruction)
 
 TEST_F(UserPrefsStore, CorruptOrUnreadableFilesReadAsEmptyAndAreRepaired)
 {
-    for (const char* text : {"{\"DarkMode\":0", "[1,2]", "", "\xff\xfe garbage"})
+    // Nested past any stack: refused before the store copies or writes it.
+    const std::string deep = "{\"DarkMode\":0,\"zz\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    for (const std::string& text : {std::string("{\"DarkMode\":0"), std::string("[1,2]"), std::string(),
+                                     std::string("\xff\xfe garbage"), deep})
     {
+        const std::string shown = text.substr(0, 20);
         writeFile(global, text);
         const Prefs prefs;
-        EXPECT_EQ(prefs.darkMode.value, Prefs::DarkModeValue::automatic) << text;
+        EXPECT_EQ(prefs.darkMode.value, Prefs::DarkModeValue::automatic) << shown;
         const json repaired = file(global);
-        ASSERT_TRUE(repaired.is_object()) << text;
+        ASSERT_TRUE(repaired.is_object()) << shown;
         EXPECT_EQ(repaired.size(), 9u);
     }
 }
