@@ -57,7 +57,13 @@ std::filesystem::path linkTarget(const std::filesystem::path& path, std::error_c
     {
         std::error_code missing; // a path that is not there is no link either
         if (!std::filesystem::is_symlink(current, missing))
-            return current;
+        {
+            const auto status = std::filesystem::status(current, missing);
+            if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+                return current;
+            error = std::make_error_code(std::errc::invalid_argument);
+            return path;
+        }
         const std::filesystem::path next = std::filesystem::read_symlink(current, error);
         if (error)
             return path;

@@ -38,7 +38,10 @@ bool isReadOnly(const std::error_code& reason);
 
 // The file a write to path lands on: the end of its chain of symbolic links
 // (which need not exist yet), or path itself when it is no link. A chain
-// that does not end (a loop) fails with too_many_symbolic_link_levels.
+// that does not end (a loop) fails with too_many_symbolic_link_levels; one
+// that ends on anything but a regular file (a device, a pipe, a folder)
+// fails with invalid_argument, since renaming over it would replace the
+// node itself, a device's even, for a user with the right to.
 std::filesystem::path linkTarget(const std::filesystem::path& path, std::error_code& error);
 
 // Writes text into a temporary file beside the link target, flushes it to

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,6 +326,23 @@ TEST_F(UserPrefsStore, SavesThroughSymbolicLinksReachTheirTargets)
     for (const fs::path& inFolder : {folder, target.parent_path()})
         for (const auto& entry : fs::directory_iterator(inFolder))
             EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+// A link that ends on something other than a file (here a pipe; a device
+// would be replaced just the same by a privileged user) is left as it is:
+// the save fails instead of renaming a file over the node.
+TEST_F(UserPrefsStore, ALinkToAnythingButAFileIsNeverReplaced)
+{
+    const fs::path linked = folder / (global + ".json");
+    const fs::path pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink(pipe, linked);
+    setPrefsFolder(folder);
+
+    PrefType(global, "Saved").setInt(1);
+    EXPECT_FALSE(synchronizePrefs(global));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // An instance stuck while holding a domain's lock: synchronising gives up,
