@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "product/TWLParamSpec.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLSIMDSelect.h"
 #include "vector/vTWL_dazftzSentry.h"
 
@@ -40,25 +40,6 @@ void scaleChannels(const TWLEasingFloat<float>& gain, TWLAudioBuffer<float>& buf
     else
         for (uint32_t c = 0; c < buffer.numChannels; ++c)
             vTWL_simd->vsMul(buffer.channels[c], gain.value, buffer.channels[c], n);
-}
-
-// Audio from the host may hold NaN, infinity, or a value so large that a gain
-// turns it into one; a filter's recursion would keep that to the end of the
-// render, a converter for its length. Such samples (any of at least 2^64,
-// about 385 dB above full scale, far from overflowing anywhere in the chain)
-// become silence before any state sees them. Each of them makes the block's
-// sum of squares overflow or NaN: one reduction per channel and block, and
-// the scan only then (when finite samples below the bound overflowed the sum,
-// the scan changes nothing).
-constexpr float loudestSample = 0x1p64f;
-
-void silenceUnplayable(float* samples, unsigned n)
-{
-    float energy = 0.0f;
-    vTWL_simd->sumSq(samples, &energy, n);
-    if (std::isfinite(energy))
-        return;
-    std::replace_if(samples, samples + n, [](float x) { return !(std::fabs(x) < loudestSample); }, 0.0f);
 }
 
 // scaleChannels unless the gain rests at exactly 1, tested inline: at small
@@ -169,17 +150,21 @@ int32_t TWLPublicDSP::hostLatency(const TWLAbstractDSP& engine) const
 void TWLPublicDSP::process(const TWLAudioBuffer<float>& in, const TWLAudioBuffer<float>& out, unsigned numSamples,
                            bool withSidechain)
 {
-    // Over the input check too: squares of denormal samples take no slow path.
+    // Over the input copy too: its squares of denormal samples take no slow path.
     const vTWL_dazftzSentry denormalGuard;
     const uint32_t blockSize = uint32_t(hostConfig.blockSize);
     const bool mainOnly = hostConfig.numSidechainChannels > 0 && !withSidechain;
     for (unsigned offset = 0; offset < numSamples; offset += blockSize)
     {
         const unsigned n = std::min(numSamples - offset, blockSize);
-        // The copy rule of TWLAudioBuffer::copyFrom, at an offset.
+        // The copy rule of TWLAudioBuffer::copyFrom, at an offset. Audio from
+        // the host may hold NaN, infinity, or a value so large that a gain
+        // turns it into one, which a filter's recursion would keep to the end
+        // of the render and a converter for its length: such samples come in
+        // as silence, before any state sees them (any of 2^64 or more; below
+        // that nothing in the chain comes near overflowing).
         const auto copy = [&](uint32_t from, uint32_t to) {
-            std::memcpy(inputBuffer->channels[to], in.channels[from] + offset, sizeof(float) * n);
-            silenceUnplayable(inputBuffer->channels[to], n);
+            TWLCopyPlayable(in.channels[from] + offset, inputBuffer->channels[to], n);
         };
         if (mainOnly)
         {
