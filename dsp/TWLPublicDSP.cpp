@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "product/TWLParamSpec.h"
+#include "vector/TWLEngineLoops.h"
 #include "vector/TWLSIMDSelect.h"
 #include "vector/vTWL_dazftzSentry.h"
 
@@ -150,14 +150,21 @@ int32_t TWLPublicDSP::hostLatency(const TWLAbstractDSP& engine) const
 void TWLPublicDSP::process(const TWLAudioBuffer<float>& in, const TWLAudioBuffer<float>& out, unsigned numSamples,
                            bool withSidechain)
 {
+    // Over the input copy too: its squares of denormal samples take no slow path.
+    const vTWL_dazftzSentry denormalGuard;
     const uint32_t blockSize = uint32_t(hostConfig.blockSize);
     const bool mainOnly = hostConfig.numSidechainChannels > 0 && !withSidechain;
     for (unsigned offset = 0; offset < numSamples; offset += blockSize)
     {
         const unsigned n = std::min(numSamples - offset, blockSize);
-        // The copy rule of TWLAudioBuffer::copyFrom, at an offset.
+        // The copy rule of TWLAudioBuffer::copyFrom, at an offset. Audio from
+        // the host may hold NaN, infinity, or a value so large that a gain
+        // turns it into one, which a filter's recursion would keep to the end
+        // of the render and a converter for its length: such samples come in
+        // as silence, before any state sees them (any of 2^64 or more; below
+        // that nothing in the chain comes near overflowing).
         const auto copy = [&](uint32_t from, uint32_t to) {
-            std::memcpy(inputBuffer->channels[to], in.channels[from] + offset, sizeof(float) * n);
+            TWLCopyPlayable(in.channels[from] + offset, inputBuffer->channels[to], n);
         };
         if (mainOnly)
         {
@@ -183,7 +190,6 @@ void TWLPublicDSP::process(const TWLAudioBuffer<float>& in, const TWLAudioBuffer
 
 void TWLPublicDSP::processInternal(unsigned n, bool withSidechain)
 {
-    const vTWL_dazftzSentry denormalGuard;
     if (n == 0)
         return;
 

@@ -54,7 +54,8 @@ public:
 
     // One audio block from in into out (written in place; out carries at least
     // the output bus's channels). Blocks longer than the configured block size
-    // are processed in pieces of at most that size.
+    // are processed in pieces of at most that size. An input sample that is
+    // not finite, or of magnitude 2^64 or more, is taken as silence.
     void process(const TWLAudioBuffer<float>& in, const TWLAudioBuffer<float>& out, unsigned numSamples,
                  bool withSidechain);
     // Forwards a parameter to the active engine; index 20 (HQ mode) may start

@@ -105,6 +105,11 @@ void TWLModulate(float* const* io, const float* const* gains, float scale, unsig
     TWL_RUN_ON_SELECTED_VARIANT(vModulate, io, gains, scale, channels, n)
 }
 
+void TWLCopyPlayable(const float* in, float* out, unsigned int n)
+{
+    TWL_RUN_ON_SELECTED_VARIANT(vCopyPlayable, in, out, n)
+}
+
 void TWLAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,
                     unsigned int n)
 {

@@ -112,6 +112,12 @@ void TWLGainAroundOne(float* const* gains, float depth, unsigned int sets, unsig
 // variant, in one call. Allocates, locks and checks nothing.
 void TWLModulate(float* const* io, const float* const* gains, float scale, unsigned int channels, unsigned int n);
 
+// out[i] = in[i] where in[i] x in[i] is finite, else 0: a NaN, an infinity or
+// a magnitude of 2^64 or more becomes silence, any other sample is copied bit
+// for bit; the same on every variant, in one pass. out may be in.
+// Allocates, locks and checks nothing.
+void TWLCopyPlayable(const float* in, float* out, unsigned int n);
+
 // out[c][i] = a[c][i] + b[c][i] for channels c: the values of vAdd channel by
 // channel on every variant, in one call; at small blocks each channel's call
 // costs as much as its additions. out[c] may be a[c] or b[c]. Allocates, locks

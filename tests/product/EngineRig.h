@@ -3,6 +3,7 @@
 // Drives a tremolo engine the way the engine host does: reset after
 // construction, then per block the parameter and transport setters,
 // beginBlock, process, postProcess and endBlock, under the denormal guard.
+// HostRig drives one behind the engine host itself, as a plug-in format does.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/TWLPublicDSP.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLParamSpec.h"
 #include "vector/vTWL_dazftzSentry.h"
@@ -79,4 +81,51 @@ struct EngineRig
 
     std::unique_ptr<TWL0004DSP> engine;
     std::unique_ptr<TWLAudioBuffer<float>> in, out, sidechain;
+};
+
+// A stereo tremolo engine behind its engine host, built with HQ mode on or
+// off, taking host blocks of up to maxBlock samples.
+struct HostRig
+{
+    using Signal = EngineRig::Signal;
+    static constexpr int maxBlock = 4096;
+
+    static TWLAbstractDSP::HostConfig stereo(double sampleRate)
+    {
+        TWLAbstractDSP::HostConfig config;
+        config.blockSize = maxBlock;
+        config.sampleRate = sampleRate;
+        config.numInputChannels = 2;
+        config.numOutputChannels = 2;
+        return config;
+    }
+
+    HostRig(double sampleRate, bool hq)
+        : host(stereo(sampleRate), hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
+              return std::make_shared<TWL0004DSP>(c, factor);
+          })
+    {
+    }
+
+    void set(ParamIndex index, float value) { host.setParameter(unsigned(index), false, value); }
+
+    // The whole input in host blocks carrying `split` samples each.
+    Signal render(const Signal& input, unsigned split)
+    {
+        const size_t length = input[0].size();
+        Signal output(2, std::vector<float>(length));
+        for (size_t at = 0; at < length; at += split)
+        {
+            const unsigned n = unsigned(std::min<size_t>(split, length - at));
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy(input[c].begin() + at, input[c].begin() + at + n, in.channels[c]);
+            host.process(in, out, n, false);
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy(out.channels[c], out.channels[c] + n, output[c].begin() + at);
+        }
+        return output;
+    }
+
+    TWLPublicDSP host;
+    TWLAudioBuffer<float> in{2, maxBlock}, out{2, maxBlock};
 };

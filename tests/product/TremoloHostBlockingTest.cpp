@@ -26,39 +26,17 @@ Signal hostTestSignal(size_t length, double sampleRate)
     return EngineRig::toneWithNoise(length, sampleRate, 5);
 }
 
-// Host blocks of up to 4096 samples, each carrying `split` samples.
 Signal renderThroughHost(const Signal& input, double rate, bool hq, unsigned split)
 {
-    constexpr int maxBlock = 4096;
-    TWLAbstractDSP::HostConfig config;
-    config.blockSize = maxBlock;
-    config.sampleRate = rate;
-    config.numInputChannels = 2;
-    config.numOutputChannels = 2;
-    TWLPublicDSP host(config, hq, [](const TWLAbstractDSP::HostConfig& c, unsigned factor) {
-        return std::make_shared<TWL0004DSP>(c, factor);
-    });
+    HostRig rig(rate, hq);
     // The noise generator advances once per block by design: silence it.
-    host.setParameter(TubeNoiseGain, false, -96.0f);
-    host.setParameter(Depth, false, 80.0f);
-    host.setParameter(Wave, false, 30.0f);
-    host.setParameter(Swing, false, 20.0f);
-    host.setParameter(StereoPhase, false, 90.0f);
-    host.setParameter(TubeColor, false, 150.0f);
-
-    const size_t length = input[0].size();
-    TWLAudioBuffer<float> in(2, maxBlock), out(2, maxBlock);
-    Signal output(2, std::vector<float>(length));
-    for (size_t at = 0; at < length; at += split)
-    {
-        const unsigned n = unsigned(std::min<size_t>(split, length - at));
-        for (unsigned c = 0; c < 2; ++c)
-            std::copy(input[c].begin() + at, input[c].begin() + at + n, in.channels[c]);
-        host.process(in, out, n, false);
-        for (unsigned c = 0; c < 2; ++c)
-            std::copy(out.channels[c], out.channels[c] + n, output[c].begin() + at);
-    }
-    return output;
+    rig.set(TubeNoiseGain, -96.0f);
+    rig.set(Depth, 80.0f);
+    rig.set(Wave, 30.0f);
+    rig.set(Swing, 20.0f);
+    rig.set(StereoPhase, 90.0f);
+    rig.set(TubeColor, 150.0f);
+    return rig.render(input, split);
 }
 
 struct HostCase

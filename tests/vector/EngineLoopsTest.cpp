@@ -595,6 +595,42 @@ TEST(EngineLoops, AddChannelsEqualsVAddChannelByChannelOnEveryVariant)
     vTWL_wrapperReset();
 }
 
+// The engine host's input copy against its rule written out here, bit for bit:
+// a sample whose square is not finite (NaN, the infinities, 2^64 and more)
+// becomes 0, any other (the largest below, the largest denormal, -0) is copied
+// as it is; the samples at every k-th place, every remainder length, starts
+// off the vector boundary, in place and apart, the element after n untouched.
+TEST(EngineLoops, CopyPlayableSilencesExactlyTheSamplesWhoseSquareIsNotFinite)
+{
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              0x1p64f,
+                              -std::numeric_limits<float>::max(),
+                              -std::nextafter(0x1p64f, 0.0f),
+                              std::nextafter(std::numeric_limits<float>::min(), 0.0f),
+                              -0.0f};
+    const unsigned everyKth[] = {1, 3, 7};
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    onEveryVariantCaseAndLength(everyKth, [&](unsigned k, unsigned n, unsigned offset) {
+        std::vector<float> in(n + offset + 1), out(n + offset + 1), expected;
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            in[i] = i % k == 0 ? specials[(i / k) % std::size(specials)] : sample(rng);
+            out[i] = sample(rng);
+        }
+        expected = out;
+        for (unsigned i = offset; i < offset + n; ++i)
+            expected[i] = std::isfinite(in[i] * in[i]) ? in[i] : 0.0f;
+        TWLCopyPlayable(in.data() + offset, out.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(expected.data(), out.data(), unsigned(out.size())));
+        expected.back() = in.back();
+        TWLCopyPlayable(in.data() + offset, in.data() + offset, n);
+        EXPECT_TRUE(arraysMatch(expected.data() + offset, in.data() + offset, n + 1));
+    });
+}
+
 // The tremolo's loops over several sets against the kernel passes they
 // replace, set by set, bit for bit: every remainder length, starts off the
 // vector boundary, in place and apart, the element after n untouched; a table

@@ -28,6 +28,8 @@
 // in one call; TWLModulate calls it. vAddChannels: vAdd on every channel in
 // one call; TWLAddChannels calls it. vModulateWithDepth: the depth around
 // one taken in the same pass; TWLModulateWithDepth calls it.
+// vCopyPlayable: the engine host's input copied with the samples no audio
+// holds silenced; TWLCopyPlayable calls it.
 // vWrapTwoCycles and vWarpedPhaseSets: the oscillator's phase sums wrapped,
 // and its sets formed, wrapped and warped, in one pass (per channel);
 // TWLWrapTwoCycles and TWLWarpedPhaseSets call them. vOffsetWarpedPhaseSets:
@@ -69,6 +71,7 @@ struct TWLTubePair;
                    unsigned int n);                                                                                \
     void vAddChannels(const float* const* a, const float* const* b, float* const* out, unsigned int channels,      \
                       unsigned int n);                                                                             \
+    void vCopyPlayable(const float* in, float* out, unsigned int n);                                               \
     void vModulateWithDepth(float* const* io, const float* const* gains, float depth, float scale,                \
                             unsigned int channels, unsigned int n);                                                \
     double vOscillatorPhases(const float* rate, float secondsPerSample, double start, float split,                \

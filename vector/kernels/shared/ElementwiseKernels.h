@@ -671,6 +671,26 @@ inline void vAddChannels(const T* const* a, const T* const* b, T* const* out, un
     }
 }
 
+// out = in where the element's square is finite, else 0: a NaN, an infinity
+// or a magnitude of 2^64 or more becomes 0, any other element is copied bit
+// for bit (denormals too). A square times 0 is 0 just when the square is
+// finite. One unaligned loop: at small blocks the aligned copy's test costs as
+// much as the copy.
+template <class L, typename T = typename L::T>
+inline void vCopyPlayable(const T* in, T* out, unsigned int n)
+{
+    constexpr unsigned int N = L::N;
+    const auto zero = L::set1(T(0));
+    unsigned int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const auto x = L::loadu(in + i);
+        L::storeu(out + i, L::select(L::cmpEq(L::mul(L::mul(x, x), zero), zero), x, zero));
+    }
+    for (; i < n; ++i)
+        out[i] = (in[i] * in[i]) * T(0) == T(0) ? in[i] : T(0);
+}
+
 // The tremolo's depth, gains and scale in one pass per channel, in place on
 // io only: x = ((((g - 1) x depth) + 1) x x) x scale, each sum and product
 // rounded apart, the values of vGainAroundOne then vModulate; the gains are
