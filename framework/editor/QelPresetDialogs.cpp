@@ -74,13 +74,12 @@ std::shared_ptr<Row> addRow(QelPresetModal& dialog, std::shared_ptr<Row> row)
     return row;
 }
 
-// The button row, then the rows into the form. Tab walks the fields only; a
-// dialog without fields holds the focus itself, so that Return reaches it.
+// The button row, then the rows into the form. The buttons end the focus
+// order, so a dialog without fields opens with its action button focused.
 void finishDialog(QelPresetModal& dialog, const std::string& buttonLabel)
 {
-    dialog.addButtonRow(buttonLabel, false);
+    dialog.addButtonRow(buttonLabel);
     dialog.setComponents(dialog.components);
-    dialog.setWantsKeyboardFocus(dialog.focusOrder.empty());
 }
 
 // After a write: the preset at `index` becomes the default preset when

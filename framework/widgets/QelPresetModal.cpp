@@ -59,12 +59,7 @@ QelPresetModal::QelPresetModal(std::shared_ptr<QelPresetController> presetContro
     goldenPlacement = true;
 }
 
-QelPresetModal::~QelPresetModal()
-{
-    for (const auto& weak : checkboxes)
-        if (const auto box = weak.lock())
-            box->removeKeyListener(&returnCommits);
-}
+QelPresetModal::~QelPresetModal() = default;
 
 void QelPresetModal::cancel()
 {
@@ -116,15 +111,12 @@ std::shared_ptr<QelTextButtonWithLabel> QelPresetModal::makeCheckboxWithLabel(co
     box->cyclesOnClick = true;
     box->setWantsKeyboardFocus(true);
     box->setMouseClickGrabsKeyboardFocus(true);
-    // The button would take Return as a click; in a dialog Return commits.
-    box->addKeyListener(&returnCommits);
-    checkboxes.push_back(box);
     auto row = std::make_shared<QelTextButtonWithLabel>(box, label, false, 108);
     focusOrder.push_back(box);
     return row;
 }
 
-std::shared_ptr<QelTextButtonRow> QelPresetModal::addButtonRow(const std::string& label, bool buttonsTakeTab)
+std::shared_ptr<QelTextButtonRow> QelPresetModal::addButtonRow(const std::string& label)
 {
     auto row = std::make_shared<QelTextButtonRow>();
     const int w = row->buttonWidth, h = row->buttonHeight, gap = row->gap, margin = row->margin;
@@ -153,10 +145,7 @@ std::shared_ptr<QelTextButtonRow> QelPresetModal::addButtonRow(const std::string
                                    i == 0 ? dialog.interpolatedWith(juce::Colours::white, 0.2f).getARGB() : dialog.getARGB());
         button.cyclesOnClick = false;
         button.setWantsKeyboardFocus(true);
-        if (buttonsTakeTab)
-            focusOrder.push_back(row->buttons[i]);
-        else
-            button.setMouseClickGrabsKeyboardFocus(false);
+        focusOrder.push_back(row->buttons[i]);
     }
     row->buttons[0]->stateChanged.connect(&QelPresetModal::guardedCommit, this);
     row->buttons[1]->stateChanged.connect(&QelPresetModal::cancel, this);

@@ -65,13 +65,13 @@ public:
     // focus order.
     std::shared_ptr<QelTextEditorWithLabel> makeTextEditorWithLabel(const std::string& label, bool optional);
     // A labelled checkbox (a two-state button at (108, 4)); joins the focus
-    // order. Return on it reaches the dialog instead of ticking it.
+    // order. Return on it ticks or clears it, as a click does.
     std::shared_ptr<QelTextButtonWithLabel> makeCheckboxWithLabel(const std::string& label);
     // The action button (labelled `label`) and "Cancel", appended to the
-    // rows. With `buttonsTakeTab` off the buttons stay out of the focus order
-    // and a click on them leaves the focus where it was (the preset dialogs:
-    // Tab walks their fields only, and typing goes on after a refused Save).
-    std::shared_ptr<QelTextButtonRow> addButtonRow(const std::string& label, bool buttonsTakeTab = true);
+    // rows and to the focus order: Tab reaches them and Return on one is its
+    // click. A click on them leaves the focus where it was, so that typing
+    // goes on after a refused Save.
+    std::shared_ptr<QelTextButtonRow> addButtonRow(const std::string& label);
 
     // The centred bold title row, laid out at width 280.
     std::shared_ptr<QelTextBlock> addTitle(const juce::String& text);
@@ -102,19 +102,9 @@ public:
     QelModalSettings settings;
 
 private:
-    // Sends Return on a checkbox to the dialog.
-    struct ReturnCommits : juce::KeyListener
-    {
-        explicit ReturnCommits(QelPresetModal& owner) : dialog(owner) {}
-        bool keyPressed(const juce::KeyPress& key, juce::Component*) override { return dialog.keyPressed(key); }
-        QelPresetModal& dialog;
-    };
-
     // The row's buttons and Return call this: nothing thrown leaves a click
     // or key callback.
     void guardedCommit();
 
-    ReturnCommits returnCommits{*this};
-    std::vector<std::weak_ptr<QelTextButton>> checkboxes;
     int messageSpace = 0; // the height the empty message row held, gap included
 };

@@ -187,30 +187,66 @@ TEST_F(PresetDialogWindow, TypingANameAndReturnSavesIt)
     EXPECT_FALSE(userPreset("Live Take").is_null());
 }
 
-TEST_F(PresetDialogWindow, TabWalksTheFieldsAndWrapsAndReturnAndEscapeWorkFromEach)
+// The dialog's button row: its action button and "Cancel".
+QelTextButtonRow& buttonRowOf(QelPresetModal& dialog)
 {
+    for (const auto& component : dialog.components)
+        if (auto* row = dynamic_cast<QelTextButtonRow*>(component.get()))
+            return *row;
+    throw std::runtime_error("no button row");
+}
+
+TEST_F(PresetDialogWindow, TabWalksTheFieldsAndButtonsAndWrapsAndReturnActsOnEach)
+{
+    enum OnReturn
+    {
+        commits,
+        ticks,
+        cancels,
+    };
+    struct Stop
+    {
+        juce::Component* component;
+        OnReturn onReturn;
+    };
     ASSERT_TRUE(show(0));
     auto& save = dynamic_cast<QelPresetSaveModal&>(*dialog);
-    const std::vector<juce::Component*> order{save.nameField->editor.get(), save.notesField->editor.get(),
-                                              save.makeDefaultBox->child.get(), save.urlField->editor.get()};
-    ASSERT_TRUE(dispatchUntil(focusIs(order[0])));
-    save.nameField->editor->setText("Chop"); // taken: Return asks for Replace
+    auto& buttons = buttonRowOf(save);
+    QelTextButton& box = *save.makeDefaultBox->child;
+    const std::vector<Stop> order{{save.nameField->editor.get(), commits}, {save.notesField->editor.get(), commits},
+                                  {&box, ticks},
+                                  {save.urlField->editor.get(), commits},
+                                  {buttons.buttons.at(0).get(), commits},
+                                  {buttons.buttons.at(1).get(), cancels}};
+    ASSERT_TRUE(dispatchUntil(focusIs(order[0].component)));
+    save.nameField->editor->setText("Chop"); // taken: a commit asks for Replace
 
     for (size_t i = 0; i < order.size(); ++i)
     {
         SCOPED_TRACE(i);
-        ASSERT_EQ(focused(), order[i]);
+        ASSERT_EQ(focused(), order[i].component);
         const size_t asked = recorder.requests.size();
-        ASSERT_TRUE(WindowInput::keyUntil(window, XK_Return, 0, [&] { return recorder.requests.size() > asked; }));
+        const unsigned ticked = box.getState();
+        const auto acted = [&] {
+            switch (order[i].onReturn)
+            {
+                case commits: return recorder.requests.size() > asked;
+                case ticks: return box.getState() != ticked;
+                case cancels: return !recorder.dismissals.empty();
+            }
+            return false;
+        };
+        ASSERT_TRUE(WindowInput::keyUntil(window, XK_Return, 0, acted));
+        EXPECT_EQ(recorder.requests.size() - asked, order[i].onReturn == commits ? 1u : 0u);
+        EXPECT_EQ(recorder.dismissals.size(), order[i].onReturn == cancels ? 1u : 0u);
         const int escapes = viewer.escapes;
         ASSERT_TRUE(WindowInput::keyUntil(window, XK_Escape, 0, [&] { return viewer.escapes > escapes; }));
-        EXPECT_EQ(focused(), order[i]);
-        ASSERT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(order[(i + 1) % order.size()])));
+        EXPECT_EQ(focused(), order[i].component);
+        ASSERT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(order[(i + 1) % order.size()].component)));
     }
-    EXPECT_EQ(save.makeDefaultBox->child->getState(), 0u) << "Return on the box commits, it does not tick it";
-    EXPECT_TRUE(recorder.dismissals.empty());
-    EXPECT_TRUE(WindowInput::keyUntil(window, XK_Tab, shift, focusIs(order.back())));
-    EXPECT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(order.front())));
+    EXPECT_EQ(box.getState(), 1u) << "Return on the box ticked it";
+    EXPECT_TRUE(WindowInput::keyUntil(window, XK_Tab, shift, focusIs(order.back().component)));
+    EXPECT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(order.front().component)));
 }
 
 TEST_F(PresetDialogWindow, TheUrlFieldTakesOnlySelectAllAndCopy)
@@ -240,15 +276,17 @@ TEST_F(PresetDialogWindow, TheUrlFieldTakesOnlySelectAllAndCopy)
     EXPECT_TRUE(recorder.dismissals.empty());
 }
 
-TEST_F(PresetDialogWindow, DeleteHoldsTheFocusAndReturnDeletes)
+TEST_F(PresetDialogWindow, DeleteOpensOnItsButtonAndTabReachesCancel)
 {
     ASSERT_TRUE(show(3, "c"));
-    ASSERT_TRUE(dispatchUntil(focusIs(dialog.get())));
-    WindowInput::key(window, XK_Tab);
-    WindowInput::key(window, XK_Tab, shift);
+    auto& buttons = buttonRowOf(*dialog);
+    QelTextButton* remove = buttons.buttons.at(0).get();
+    QelTextButton* cancel = buttons.buttons.at(1).get();
+    ASSERT_TRUE(dispatchUntil(focusIs(remove)));
+    ASSERT_TRUE(WindowInput::keyUntil(window, XK_Tab, 0, focusIs(cancel)));
+    ASSERT_TRUE(WindowInput::keyUntil(window, XK_Tab, shift, focusIs(remove)));
     ASSERT_TRUE(WindowInput::keyUntil(window, XK_Return, 0, [&] { return !recorder.dismissals.empty(); }));
     EXPECT_EQ(recorder.dismissals, std::vector<unsigned>{1});
-    EXPECT_EQ(focused(), dialog.get()) << "Tab kept the focus";
     EXPECT_TRUE(userPreset("Chop").is_null());
 }
 

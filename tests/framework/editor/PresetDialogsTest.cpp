@@ -371,34 +371,48 @@ TEST_F(Dialogs, ALongMessagePushesTheButtonsDownInsteadOfRunningOverThem)
     EXPECT_GE(buttonTop(), message.getBottom());
 }
 
-TEST_F(Dialogs, TheFocusOrderIsTheFieldsOnlyAndWraps)
+TEST_F(Dialogs, TheFocusOrderIsTheFieldsThenTheButtonsAndWraps)
 {
+    const auto buttonsOf = [](QelPresetModal& dialog) {
+        std::vector<juce::Component*> found;
+        for (const auto& component : dialog.components)
+            if (auto* row = dynamic_cast<QelTextButtonRow*>(component.get()))
+                for (const auto& button : row->buttons)
+                    found.push_back(button.get());
+        return found;
+    };
     auto d = open(0);
     auto& save = dynamic_cast<QelPresetSaveModal&>(*d);
-    const std::vector<juce::Component*> fields{save.nameField->editor.get(), save.notesField->editor.get(),
-                                               save.makeDefaultBox->child.get(), save.urlField->editor.get()};
-    ASSERT_EQ(d->focusOrder.size(), fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-        EXPECT_EQ(d->focusOrder[i].get(), fields[i]);
+    std::vector<juce::Component*> order{save.nameField->editor.get(), save.notesField->editor.get(),
+                                        save.makeDefaultBox->child.get(), save.urlField->editor.get()};
+    const auto buttons = buttonsOf(save);
+    ASSERT_EQ(buttons.size(), 2u);
+    order.insert(order.end(), buttons.begin(), buttons.end());
+    ASSERT_EQ(d->focusOrder.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(d->focusOrder[i].get(), order[i]);
 
     auto t = d->createKeyboardFocusTraverser();
-    EXPECT_EQ(t->getDefaultComponent(d.get()), fields[0]);
-    EXPECT_EQ(t->getNextComponent(fields[3]), fields[0]);
-    EXPECT_EQ(t->getPreviousComponent(fields[0]), fields[3]);
-    EXPECT_EQ(t->getNextComponent(d.get()), fields[0]) << "from outside the list: the first";
-    EXPECT_EQ(t->getAllComponents(d.get()), fields);
+    EXPECT_EQ(t->getDefaultComponent(d.get()), order[0]);
+    EXPECT_EQ(t->getNextComponent(order[3]), buttons[0]);
+    EXPECT_EQ(t->getNextComponent(buttons[1]), order[0]);
+    EXPECT_EQ(t->getPreviousComponent(order[0]), buttons[1]);
+    EXPECT_EQ(t->getNextComponent(d.get()), order[0]) << "from outside the list: the first";
+    EXPECT_EQ(t->getAllComponents(d.get()), order);
 
     // Nothing that can take the focus: it stays where it is.
-    for (auto* f : fields)
-        f->setEnabled(false);
-    EXPECT_EQ(t->getNextComponent(fields[1]), fields[1]);
+    for (auto* c : order)
+        c->setEnabled(false);
+    EXPECT_EQ(t->getNextComponent(order[1]), order[1]);
+
+    // Without fields the dialog opens on its action button.
     auto del = open(3, "a");
-    auto empty = del->createKeyboardFocusTraverser();
-    EXPECT_EQ(empty->getDefaultComponent(del.get()), nullptr);
-    EXPECT_EQ(empty->getNextComponent(del.get()), del.get());
-    EXPECT_EQ(empty->getPreviousComponent(del.get()), del.get());
-    EXPECT_TRUE(del->getWantsKeyboardFocus()) << "a dialog without fields takes Return itself";
-    EXPECT_FALSE(d->getWantsKeyboardFocus());
+    const auto delButtons = buttonsOf(*del);
+    auto onlyButtons = del->createKeyboardFocusTraverser();
+    EXPECT_EQ(onlyButtons->getDefaultComponent(del.get()), delButtons.at(0));
+    EXPECT_EQ(onlyButtons->getNextComponent(delButtons.at(0)), delButtons.at(1));
+    EXPECT_FALSE(del->getWantsKeyboardFocus());
+    EXPECT_EQ(QelPresetModal::PresetKeyboardFocusTraverser({}).getDefaultComponent(del.get()), nullptr);
 }
 
 TEST_F(Dialogs, ReturnCommitsAndOtherKeysTravelOn)
