@@ -502,9 +502,20 @@ void QelAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x
 
 // ---- focus --------------------------------------------------------------
 
+void QelAudioProcessorEditor::focusGained(FocusChangeType)
+{
+    qelGuarded([&] { claimOwedFocus(this); });
+}
+
+void QelAudioProcessorEditor::focusOfChildComponentChanged(FocusChangeType)
+{
+    qelGuarded([&] { claimOwedFocus(juce::Component::getCurrentlyFocusedComponent()); });
+}
+
 void QelAudioProcessorEditor::globalFocusChanged(juce::Component* focused)
 {
     qelGuarded([&] {
+        claimOwedFocus(focused);
         int index = -1;
         if (focused != nullptr && isParentOf(focused))
             if (auto* ring = dynamic_cast<QelFocusRing*>(focused))

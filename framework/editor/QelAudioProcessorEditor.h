@@ -100,6 +100,8 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     bool hitTest(int x, int y) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void focusGained(FocusChangeType) override;
+    void focusOfChildComponentChanged(FocusChangeType) override;
     void paint(juce::Graphics&) override {}
     void resized() override;
     int getControlParameterIndex(juce::Component& component) override;
@@ -172,6 +174,10 @@ public:
     void popModalStates(int count);
     // Shows a component in the modal viewer over the dimmed controls.
     void applyModalState(std::shared_ptr<juce::Component> component, const QelModalSettings& settings);
+    // A dialog shown while the window lacked the window system's focus is
+    // owed the keyboard: when the focus comes back, JUCE first restores its
+    // last focus in this window, and the dialog takes it back from there.
+    void claimOwedFocus(juce::Component* focused);
     // The "Advanced Controls" task button's state, and its flash (a hidden
     // control of the closed pane changed).
     void setPaneTaskButtonState(int state);
@@ -286,6 +292,7 @@ public:
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
     bool menuOpen = false; // a popup menu of the editor is showing
+    juce::Component::SafePointer<juce::Component> focusOwed; // see claimOwedFocus
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};
     float lastRenderScale = 0; // render thread

@@ -31,6 +31,7 @@ void QelAudioProcessorEditor::changeModalState(QelModalState state, bool remembe
             c->setDimmed(dimmed);
     };
     const auto hideViewer = [this] {
+        focusOwed = nullptr;
         modalViewer->setVisible(false);
         modalViewer->showing = false;
         modalViewer->clearModal();
@@ -157,13 +158,25 @@ void QelAudioProcessorEditor::applyModalState(std::shared_ptr<juce::Component> c
     viewer.showing = true;
     if (viewer.isShowing())
     {
-        if (component != nullptr)
-            component->grabKeyboardFocus();
-        else
-            viewer.grabKeyboardFocus();
+        juce::Component& target = component != nullptr ? *component : static_cast<juce::Component&>(viewer);
+        target.grabKeyboardFocus();
+        focusOwed = &target;
     }
     for (auto& c : controls)
         c->setDimmed(true);
+}
+
+void QelAudioProcessorEditor::claimOwedFocus(juce::Component* focused)
+{
+    // Only focus that lands in this window, and only once: a user who moves
+    // the focus elsewhere in a host's window keeps it there.
+    juce::Component* owed = focusOwed.getComponent();
+    if (owed == nullptr || focused == nullptr || focused == owed || owed->isParentOf(focused)
+        || focused->getTopLevelComponent() != getTopLevelComponent())
+        return;
+    focusOwed = nullptr;
+    if (owed->isShowing())
+        owed->grabKeyboardFocus();
 }
 
 void QelAudioProcessorEditor::presetsButtonClicked(int state)

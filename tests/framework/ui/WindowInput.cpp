@@ -18,18 +18,18 @@ Display* display()
     return d;
 }
 
+::Window peerWindowOf(juce::Component& window)
+{
+    return window.getPeer() != nullptr ? ::Window(window.getPeer()->getNativeHandle()) : ::Window(0);
+}
+
 void waitForWindowFocus(juce::Component& window)
 {
     Display* d = display();
-    const auto peerWindow = window.getPeer() != nullptr ? ::Window(window.getPeer()->getNativeHandle()) : ::Window(0);
+    const auto peerWindow = peerWindowOf(window);
     if (peerWindow == 0)
         return;
-    const auto focused = [&] {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        return focus == peerWindow;
-    };
+    const auto focused = [&] { return WindowInput::hasServerFocus(window); };
     // Without a window manager nobody gives the focus back when a window of
     // an earlier test goes: the test asks for it again.
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -83,6 +83,18 @@ void pointerTo(juce::Component& window, juce::Point<int> local)
     });
 }
 } // namespace
+
+bool WindowInput::hasServerFocus(juce::Component& window)
+{
+    Display* d = display();
+    const auto peerWindow = peerWindowOf(window);
+    if (d == nullptr || peerWindow == 0)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == peerWindow;
+}
 
 void WindowInput::key(juce::Component& window, unsigned long keySym, int modifiers)
 {

@@ -19,6 +19,10 @@ enum Modifier
     alt = 4,
 };
 
+// Whether the server sends the keyboard to the window now; the other
+// helpers give the window the focus first, as a window manager would, which
+// a test of who keeps the focus must not rely on.
+bool hasServerFocus(juce::Component& window);
 // Presses and releases the key (an X keysym) with the modifiers held, once
 // the server has focused the window.
 void key(juce::Component& window, unsigned long keySym, int modifiers = 0);

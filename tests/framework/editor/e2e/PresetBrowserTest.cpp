@@ -272,6 +272,109 @@ TEST_F(PresetBrowser, EachDialogEndedEachWayLeavesTheFileAndValuesAsAUserExpects
     }
 }
 
+// ---- dialogs opened from a menu ----
+
+struct MenuDialogCase
+{
+    std::string label;
+    std::string row;  // whose menu opens the dialog; "" for the plug-in menu of the panel
+    std::string item; // the menu item
+    int kind;
+    std::string name; // typed over what the name field held
+    std::vector<std::string> user;
+};
+
+TEST_F(PresetBrowser, ADialogOpenedFromAMenuHasTheKeyboard)
+{
+    const std::vector<MenuDialogCase> cases = {
+        {"plug-in menu", "", "Create New Preset", 0, "Keys",
+         {"Slow Pulse||20", "Chop||80", "Deep Throb||65", "Keys||60"}},
+        {"row menu", "Chop", "Edit", 2, "Chopped", {"Slow Pulse||20", "Chopped||80", "Deep Throb||65"}},
+    };
+    ASSERT_TRUE(showAndWait());
+    for (const auto& c : cases)
+        for (const auto ending : {Ending::escape, Ending::commit})
+        {
+            SCOPED_TRACE(c.label + " " + std::to_string(int(ending)));
+            ASSERT_TRUE(closeLayers(*editor));
+            writeStandardFiles();
+            automateDepth(60.0f);
+            const int before = c.row.empty() ? 0 : browserState;
+            if (c.row.empty())
+            {
+                juce::Component* menu = MenuWindows::openAt(editor->contentComponent->localPointToGlobal(juce::Point<int>(490, 140)), 3);
+                ASSERT_NE(menu, nullptr);
+                ASSERT_TRUE(MenuWindows::choose(*menu, MenuWindows::indexOf(*menu, c.item),
+                                                [&] { return dialogKind(*editor) == c.kind; }));
+            }
+            else
+            {
+                ASSERT_TRUE(openBrowser(*editor));
+                ASSERT_TRUE(chooseFromRowMenu(*editor, c.row, c.item, [&] { return dialogKind(*editor) == c.kind; }));
+            }
+            // Typed as a user types, once the menu has gone: the first key
+            // proves where the keyboard went.
+            ASSERT_TRUE(dispatchUntil([&] {
+                return MenuWindows::showing().empty() && WindowInput::hasServerFocus(*editor);
+            }));
+            WindowInput::key(*editor, XK_a, WindowInput::ctrl);
+            WindowInput::type(*editor, c.name);
+            auto* dialog = dialogOf(*editor);
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dynamic_cast<QelTextEditor*>(dialog->focusOrder.at(0).get());
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(dispatchUntil([&] { return name->getText() == juce::String(c.name); }, 5000))
+                << name->getText();
+            WindowInput::key(*editor, ending == Ending::commit ? XK_Return : XK_Escape);
+            EXPECT_TRUE(dispatchUntil([&] { return editor->currentModalState.load() == before; }, 5000));
+            EXPECT_EQ(userPresets(userFile), ending == Ending::commit ? c.user : standardUser);
+        }
+}
+
+enum class MenuClose
+{
+    choice, // Make Default, which opens no dialog
+    escape,
+};
+
+TEST_F(PresetBrowser, AfterARowMenuTheListHasTheKeyboard)
+{
+    ASSERT_TRUE(showAndWait());
+    for (const auto close : {MenuClose::choice, MenuClose::escape})
+    {
+        SCOPED_TRACE(int(close));
+        ASSERT_TRUE(closeLayers(*editor));
+        writeStandardFiles();
+        ASSERT_TRUE(openBrowser(*editor));
+        QelPresetElement* chop = rowNamed(*editor, "Chop");
+        ASSERT_NE(chop, nullptr);
+        bool current = false;
+        for (int attempt = 0; attempt < 5 && !current; ++attempt)
+        {
+            clickAt(chop->getScreenBounds().getCentre());
+            current = dispatchUntil([&] { return lastPresetInState(*processor) == "c"; }, 5000);
+        }
+        ASSERT_TRUE(current);
+        if (close == MenuClose::choice)
+            ASSERT_TRUE(chooseFromRowMenu(*editor, "Deep Throb", "Make Default",
+                                          [&] { return favouriteIn(userFile) == "d"; }));
+        else
+        {
+            QelPresetElement* other = rowNamed(*editor, "Deep Throb");
+            ASSERT_NE(other, nullptr);
+            ASSERT_NE(MenuWindows::openAt(other->getScreenBounds().getCentre(), 3), nullptr);
+            WindowInput::key(*editor, XK_Escape);
+        }
+        ASSERT_TRUE(dispatchUntil([&] {
+            return MenuWindows::showing().empty() && !editor->menuOpen && WindowInput::hasServerFocus(*editor);
+        }));
+        // No click between: Delete asks to delete the current preset.
+        WindowInput::key(*editor, XK_Delete);
+        EXPECT_TRUE(dispatchUntil([&] { return dialogShows(*editor, 3); }, 5000));
+        EXPECT_EQ(editor->currentModalSettings.getText(3).get(), "c");
+    }
+}
+
 // ---- damaged and read-only files ----
 
 struct DamagedCase
