@@ -174,9 +174,10 @@ public:
     void popModalStates(int count);
     // Shows a component in the modal viewer over the dimmed controls.
     void applyModalState(std::shared_ptr<juce::Component> component, const QelModalSettings& settings);
-    // A dialog shown while the window lacked the window system's focus is
-    // owed the keyboard: when the focus comes back, JUCE first restores its
-    // last focus in this window, and the dialog takes it back from there.
+    // What the viewer shows is owed the keyboard. A popup menu's window that
+    // took the window system's focus gives it back only after the dialog it
+    // opened has grabbed the keyboard, and JUCE then restores its own last
+    // focus in this window: the dialog takes the keyboard back, once.
     void claimOwedFocus(juce::Component* focused);
     // The "Advanced Controls" task button's state, and its flash (a hidden
     // control of the closed pane changed).

@@ -214,10 +214,8 @@ TEST_F(PresetDialogWindow, TabWalksTheFieldsAndButtonsAndWrapsAndReturnActsOnEac
     auto& buttons = buttonRowOf(save);
     QelTextButton& box = *save.makeDefaultBox->child;
     const std::vector<Stop> order{{save.nameField->editor.get(), commits}, {save.notesField->editor.get(), commits},
-                                  {&box, ticks},
-                                  {save.urlField->editor.get(), commits},
-                                  {buttons.buttons.at(0).get(), commits},
-                                  {buttons.buttons.at(1).get(), cancels}};
+                                  {&box, ticks},                          {save.urlField->editor.get(), commits},
+                                  {buttons.buttons.at(0).get(), commits}, {buttons.buttons.at(1).get(), cancels}};
     ASSERT_TRUE(dispatchUntil(focusIs(order[0].component)));
     save.nameField->editor->setText("Chop"); // taken: a commit asks for Replace
 
