@@ -249,66 +249,41 @@ T Inv_CtoR<T>::getScale(Scaling scaling) const
 
 // ---------------------------------------------------------------------------
 
-template <typename T>
-Fwd_CtoC<T>::Fwd_CtoC(unsigned int n) : data(std::make_unique<ComplexData<T>>(n))
+template <typename T, bool Inverse>
+CtoC<T, Inverse>::CtoC(unsigned int n) : data(std::make_unique<ComplexData<T>>(n))
 {
 }
 
-template <typename T>
-void Fwd_CtoC<T>::execute(const T* inRe, const T* inIm, T* outRe, T* outIm)
+template <typename T, bool Inverse>
+void CtoC<T, Inverse>::transform(const T* inRe, const T* inIm, T* outRe, T* outIm, Scaling scaling)
 {
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, false);
+    complexUnscaled(*data, inRe, inIm, outRe, outIm, Inverse);
+    if (dividesByN(scaling))
+        scaleBoth(outRe, outIm, reciprocal<T>(data->length), data->length);
 }
 
-template <typename T>
-void Fwd_CtoC<T>::executeRaw(const T* inRe, const T* inIm, T* outRe, T* outIm)
+template <typename T, bool Inverse>
+void CtoC<T, Inverse>::execute(const T* inRe, const T* inIm, T* outRe, T* outIm)
 {
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, false);
+    transform(inRe, inIm, outRe, outIm, Scaling::Execute);
 }
 
-template <typename T>
-void Fwd_CtoC<T>::executeTrue(const T* inRe, const T* inIm, T* outRe, T* outIm)
+template <typename T, bool Inverse>
+void CtoC<T, Inverse>::executeRaw(const T* inRe, const T* inIm, T* outRe, T* outIm)
 {
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, false);
-    scaleBoth(outRe, outIm, reciprocal<T>(data->length), data->length);
+    complexUnscaled(*data, inRe, inIm, outRe, outIm, Inverse);
 }
 
-template <typename T>
-T Fwd_CtoC<T>::getScale(Scaling scaling) const
+template <typename T, bool Inverse>
+void CtoC<T, Inverse>::executeTrue(const T* inRe, const T* inIm, T* outRe, T* outIm)
 {
-    return scaling == Scaling::Execute ? T(1) : reciprocal<T>(data->length);
+    transform(inRe, inIm, outRe, outIm, Scaling::ExecuteTrue);
 }
 
-// ---------------------------------------------------------------------------
-
-template <typename T>
-Inv_CtoC<T>::Inv_CtoC(unsigned int n) : data(std::make_unique<ComplexData<T>>(n))
+template <typename T, bool Inverse>
+T CtoC<T, Inverse>::getScale(Scaling scaling) const
 {
-}
-
-template <typename T>
-void Inv_CtoC<T>::execute(const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, true);
-    scaleBoth(outRe, outIm, reciprocal<T>(data->length), data->length);
-}
-
-template <typename T>
-void Inv_CtoC<T>::executeRaw(const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, true);
-}
-
-template <typename T>
-void Inv_CtoC<T>::executeTrue(const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexUnscaled(*data, inRe, inIm, outRe, outIm, true);
-}
-
-template <typename T>
-T Inv_CtoC<T>::getScale(Scaling scaling) const
-{
-    return scaling == Scaling::Execute ? reciprocal<T>(data->length) : T(1);
+    return dividesByN(scaling) ? reciprocal<T>(data->length) : T(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,10 +308,10 @@ template class Fwd_RtoC<float>;
 template class Fwd_RtoC<double>;
 template class Inv_CtoR<float>;
 template class Inv_CtoR<double>;
-template class Fwd_CtoC<float>;
-template class Fwd_CtoC<double>;
-template class Inv_CtoC<float>;
-template class Inv_CtoC<double>;
+template class CtoC<float, false>;
+template class CtoC<double, false>;
+template class CtoC<float, true>;
+template class CtoC<double, true>;
 template void Fwd_RtoC_execute<float>(RealData<float>*, const float*, float*, float*);
 template void Fwd_RtoC_execute<double>(RealData<double>*, const double*, double*, double*);
 template void Inv_CtoR_execute<float>(RealData<float>*, const float*, const float*, float*);

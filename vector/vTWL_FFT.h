@@ -138,11 +138,14 @@ private:
     std::unique_ptr<RealData<T>> data;
 };
 
-template <typename T>
-class Fwd_CtoC
+// A complex transform in one direction. Forward and inverse differ only in
+// the sign of the exponent and in which call divides by N (the table above),
+// so both are this one class.
+template <typename T, bool Inverse>
+class CtoC
 {
 public:
-    explicit Fwd_CtoC(unsigned int n);
+    explicit CtoC(unsigned int n);
 
     void execute(const T* inRe, const T* inIm, T* outRe, T* outIm);
     void executeRaw(const T* inRe, const T* inIm, T* outRe, T* outIm);
@@ -153,25 +156,25 @@ public:
     const ComplexData<T>& getData() const { return *data; }
 
 private:
+    // The forward transform divides in executeTrue, the inverse in execute.
+    static constexpr bool dividesByN(Scaling scaling) { return (scaling == Scaling::Execute) == Inverse; }
+    void transform(const T* inRe, const T* inIm, T* outRe, T* outIm, Scaling scaling);
+
     std::unique_ptr<ComplexData<T>> data;
 };
 
 template <typename T>
-class Inv_CtoC
+class Fwd_CtoC : public CtoC<T, false>
 {
 public:
-    explicit Inv_CtoC(unsigned int n);
+    using CtoC<T, false>::CtoC;
+};
 
-    void execute(const T* inRe, const T* inIm, T* outRe, T* outIm);
-    void executeRaw(const T* inRe, const T* inIm, T* outRe, T* outIm);
-    void executeTrue(const T* inRe, const T* inIm, T* outRe, T* outIm);
-    T getScale(Scaling scaling) const;
-
-    ComplexData<T>& getData() { return *data; }
-    const ComplexData<T>& getData() const { return *data; }
-
-private:
-    std::unique_ptr<ComplexData<T>> data;
+template <typename T>
+class Inv_CtoC : public CtoC<T, true>
+{
+public:
+    using CtoC<T, true>::CtoC;
 };
 
 // Fwd_RtoC::execute on a caller-owned state: the packed spectrum X.
@@ -191,9 +194,9 @@ extern template class Fwd_RtoC<float>;
 extern template class Fwd_RtoC<double>;
 extern template class Inv_CtoR<float>;
 extern template class Inv_CtoR<double>;
-extern template class Fwd_CtoC<float>;
-extern template class Fwd_CtoC<double>;
-extern template class Inv_CtoC<float>;
-extern template class Inv_CtoC<double>;
+extern template class CtoC<float, false>;
+extern template class CtoC<double, false>;
+extern template class CtoC<float, true>;
+extern template class CtoC<double, true>;
 
 } // namespace vTWL_FFT

@@ -56,16 +56,32 @@ std::vector<std::vector<float>> drawnArrays(unsigned count, unsigned n, unsigned
     return arrays;
 }
 
+// check(variant) on every variant the CPU runs, each selected in turn; the
+// wrapper's own choice is back in place afterwards, whatever the outcome.
+template <class Check>
+void onEveryVariant(Check check)
+{
+    struct Reset
+    {
+        ~Reset() { vTWL_wrapperReset(); }
+    } reset;
+    for (const VariantUnderTest& v : variantsUnderTest())
+    {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+        check(v);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 // check(c, n, offset) on every variant the CPU runs, for each case, every
 // length up to 37 (every remainder of every vector width) and a start on and
 // off the vector boundary.
 template <class Case, std::size_t N, class Check>
 void onEveryVariantCaseAndLength(const Case (&cases)[N], Check check)
 {
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (const Case& c : cases)
             for (unsigned n = 0; n <= 37; ++n)
                 for (unsigned offset : {0u, 1u})
@@ -73,18 +89,14 @@ void onEveryVariantCaseAndLength(const Case (&cases)[N], Check check)
                     SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", n " << n << ", offset " << offset);
                     check(c, n, offset);
                 }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
 {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> state(0.0, modulus);
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned n : {0u, 1u, 7u, 8u, 17u, 67u, 1024u, 1031u})
             for (unsigned offset : {0u, 1u})
             {
@@ -117,8 +129,7 @@ TEST(LCGStep, MatchesTheFourKernelPassesBitForBit)
                 }
                 EXPECT_TRUE(arraysMatch(expected.data(), fused.data(), unsigned(expected.size())));
             }
-    }
-    vTWL_wrapperReset();
+    });
 }
 // The blocks made in one call against the refresh and TWLLCGStep called block
 // by block and the narrowing's rule written out here, with refreshed
@@ -138,10 +149,7 @@ TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
     const Case cases[] = {{16, {5, 6, 7}},     {16, {31, 40, 0}}, {16, {9, 9, 8}},          {17, {40, 41, 42}},
                           {17, {33, 32, 3}},   {7, {12, 13, 3}},  {3, {2, 2, 1, 0}},        {0, {4, 5}},
                           {20, {1, 47, 1, 0, 39, 2}}};
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.n);
@@ -172,8 +180,7 @@ TEST(LCGNoiseBlocks, MatchesTheStepAndNarrowingBlockByBlock)
             EXPECT_TRUE(arraysMatch(expectedTable.data(), table.data(), unsigned(table.size())));
             EXPECT_TRUE(arraysMatch(expected.data(), made.data(), unsigned(made.size())));
         }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 float cosineRule(float in)
@@ -197,10 +204,7 @@ TEST(EngineLoops, CosineFollowsItsRuleBitForBitOnEveryVariant)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> phase(-40.0f, 40.0f);
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned n = 0; n <= 67; ++n)
             for (unsigned offset : {0u, 1u})
             {
@@ -229,8 +233,7 @@ TEST(EngineLoops, CosineFollowsItsRuleBitForBitOnEveryVariant)
         TWLCosine(large.data(), out.data(), unsigned(large.size()));
         for (size_t i = 0; i < large.size(); ++i)
             ASSERT_TRUE(sameBits(cosineRule(large[i]), out[i])) << i;
-    }
-    vTWL_wrapperReset();
+    });
 }
 // Both conversions against the one-value casts, bit for bit: every remainder
 // length, starts off the vector boundary, the element after n untouched, and
@@ -241,10 +244,7 @@ TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
     std::uniform_real_distribution<double> value(-4.0, 4.0);
     const double edges[] = {0.0, -0.0, 1.0 + 1e-12, 3.4028235677973366e38, -1e300, 1e-40, -1.5e-45,
                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned n = 0; n <= 67; ++n)
             for (unsigned offset : {0u, 1u})
             {
@@ -265,8 +265,7 @@ TEST(EngineLoops, ConversionsEqualTheOneValueCastsOnEveryVariant)
                 TWLConvert(narrow.data() + offset, widened.data() + offset, n);
                 EXPECT_TRUE(arraysMatch(widenedExpected.data(), widened.data(), unsigned(widened.size())));
             }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The tube stage's one-pass steps (widening, narrowing, the side band and its
@@ -333,10 +332,7 @@ TEST(EngineLoops, TubeCurveWithSideBandsEqualsItsKernelPassesOnEveryVariant)
     std::uniform_real_distribution<double> sample(-1.3, 1.3);
     const std::vector<double> table = {-0.9, -0.7, -0.4, -0.1, 0.0, 0.15, 0.5, 0.6, 0.95};
     const double scale = 3.7, offset = 4.0, divisor = 0.12589254117941667;
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned len : {0u, 1u, unsigned(table.size())})
             for (unsigned n = 0; n <= 37; ++n)
                 for (unsigned offsetInArray : {0u, 1u})
@@ -363,8 +359,7 @@ TEST(EngineLoops, TubeCurveWithSideBandsEqualsItsKernelPassesOnEveryVariant)
                     for (unsigned c = 0; c < 2; ++c)
                         EXPECT_TRUE(arraysMatch(expected[c].data(), a[c].data(), unsigned(a[c].size())));
                 }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The whole tube stage of a stereo pair in one call against its passes one
@@ -382,10 +377,7 @@ TEST(EngineLoops, TubePairEqualsItsPassesOnEveryVariant)
     // Two stable sections {b0, b1, b2, a1, a2} per channel.
     double sections[2][10] = {{0.9, -1.6, 0.75, -1.55, 0.62, 1.1, -0.3, 0.05, -0.4, 0.1},
                               {0.8, -1.5, 0.72, -1.5, 0.58, 0.95, 0.2, -0.1, 0.3, 0.05}};
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned shelfStages : {1u, 2u})
             for (unsigned dcStages : {1u, 2u})
                 for (double drive : {1.0, 0.5625, 0.0})
@@ -478,8 +470,7 @@ TEST(EngineLoops, TubePairEqualsItsPassesOnEveryVariant)
                         EXPECT_TRUE(arraysMatch(shelves[0].laneDelays(), shelves[1].laneDelays(), delayCount));
                         EXPECT_TRUE(arraysMatch(blockers[0].laneDelays(), blockers[1].laneDelays(), delayCount));
                     }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The tremolo's gains and steady scale on a pair of channels in one call
@@ -555,10 +546,7 @@ TEST(EngineLoops, AddChannelsEqualsVAddChannelByChannelOnEveryVariant)
 {
     std::mt19937 rng(19);
     std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned n = 0; n <= 37; ++n)
             for (unsigned offset : {0u, 1u})
             {
@@ -591,8 +579,7 @@ TEST(EngineLoops, AddChannelsEqualsVAddChannelByChannelOnEveryVariant)
                 for (unsigned c = 0; c < 2; ++c)
                     EXPECT_TRUE(arraysMatch(expected[c].data(), y[c].data(), unsigned(y[c].size())));
             }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The engine host's input copy against its rule written out here, bit for bit:
@@ -708,10 +695,7 @@ TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
     std::uniform_real_distribution<double> sum(-5.0, 70000.0);
     const double special[] = {0.0, -0.0, 2.0, 4.0, 1.9999999999999998, 3.0, -1.5, 65536.5,
                               std::numeric_limits<double>::quiet_NaN()};
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned n = 0; n <= 37; ++n)
             for (unsigned offset : {0u, 1u})
             {
@@ -729,8 +713,7 @@ TEST(EngineLoops, WrapTwoCyclesEqualsItsThreeKernelPassesOnEveryVariant)
                 TWLWrapTwoCycles(wrapped.data() + offset, n);
                 EXPECT_TRUE(arraysMatch(expected.data(), wrapped.data(), unsigned(expected.size())));
             }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The oscillator's phases of a block in one call against the engine's passes
@@ -801,10 +784,7 @@ TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
     const float symmetries[] = {0.5f, 0.3f, float(1.0 / 48000.0), float(1.0 - 1.0 / 48000.0)};
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> sample(-2.5f, 2.5f);
-    for (const VariantUnderTest& v : variantsUnderTest())
-    {
-        SCOPED_TRACE(v.name);
-        ASSERT_TRUE(vTWL_vSSETestInit(v.level, v.fma));
+    onEveryVariant([&](const VariantUnderTest&) {
         for (unsigned channels : {1u, 2u, 3u})
             for (const float s : symmetries)
                 for (unsigned n = 0; n <= 37; ++n)
@@ -840,8 +820,7 @@ TEST(EngineLoops, WarpedPhaseSetsEqualTheAddWrapAndWarpPassesOnEveryVariant)
                             EXPECT_TRUE(sameBits(expected[j].back(), out[j].back())) << "the element after n stays";
                         }
                     }
-    }
-    vTWL_wrapperReset();
+    });
 }
 
 // The oscillator's sets of a mono or stereo pair with their steady offsets in

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "vector/kernels/shared/KernelShape.h"
+#include "vector/kernels/shared/Lanes128.h"
 
 // Filter kernels, written once over the lane traits L of a variant: the biquad
 // cascade and the FIR kernels (correlation or convolution, decimation).
@@ -83,25 +84,19 @@ inline void vBiquadProcess(T* buffer, unsigned int n, const T* coefficients, T* 
 }
 
 // Lane traits of one 128-bit vector holding a sample of each of up to N
-// channels (four float or two double lanes); Ops<ChannelLanes> fuses where
-// the variant's own traits say FMA. The fused primitives are members of a
+// channels (four float or two double lanes): the 128-bit variant's traits
+// with the channel exchanges added, and Ops<ChannelLanes> fusing where the
+// variant's own traits say FMA. The fused primitives are members of a
 // template and never instantiated in a variant without fused multiply-add.
 template <typename Element, bool UseFMA>
 struct ChannelLanes;
 
 template <bool UseFMA>
-struct ChannelLanes<float, UseFMA>
+struct ChannelLanes<float, UseFMA> : Lanes128<float>
 {
-    using T = float;
-    using V = __m128;
     static constexpr int N = 4;
     static constexpr bool FMA = UseFMA;
     static V zero() { return _mm_setzero_ps(); }
-    static V loadu(const T* p) { return _mm_loadu_ps(p); }
-    static void storeu(T* p, V v) { _mm_storeu_ps(p, v); }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V fmadd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
     static V fmsub(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
@@ -117,18 +112,11 @@ struct ChannelLanes<float, UseFMA>
 };
 
 template <bool UseFMA>
-struct ChannelLanes<double, UseFMA>
+struct ChannelLanes<double, UseFMA> : Lanes128<double>
 {
-    using T = double;
-    using V = __m128d;
     static constexpr int N = 2;
     static constexpr bool FMA = UseFMA;
     static V zero() { return _mm_setzero_pd(); }
-    static V loadu(const T* p) { return _mm_loadu_pd(p); }
-    static void storeu(T* p, V v) { _mm_storeu_pd(p, v); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static V fmadd(V a, V b, V c) { return _mm_fmadd_pd(a, b, c); }
     static V fmsub(V a, V b, V c) { return _mm_fmsub_pd(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm_fnmadd_pd(a, b, c); }
