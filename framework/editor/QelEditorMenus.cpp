@@ -296,10 +296,7 @@ void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Co
         {
             auto& entry = it.getItem();
             if (entry.subMenu != nullptr && entry.text == diagnosticsTitle)
-            {
                 entry.subMenu = std::make_unique<juce::PopupMenu>(buildDiagnosticsMenu());
-                entry.isEnabled = true; // JUCE disabled it while it was empty
-            }
         }
 
     PopupInfo info = target.info;
