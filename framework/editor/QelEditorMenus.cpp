@@ -443,6 +443,8 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
                 if (buttons != nullptr)
                     for (auto& [id, button] : *buttons)
                         button->tooltipsEnabled = on;
+            if (modalViewer)
+                modalViewer->closeButton->tooltipsEnabled = on;
             break;
         }
         case MenuAction::SetGranularity:

@@ -356,6 +356,7 @@ TEST_F(Menus, ResultsChangeTheirPreferenceAndTheWindowFollows)
     EXPECT_FALSE(e.controlFor(Depth)->tooltipsEnabled.load());
     EXPECT_FALSE(e.bannerToolbar->buttons.at(zoomIn)->tooltipsEnabled);
     EXPECT_FALSE(e.taskButtons->buttons.at(advancedControls)->tooltipsEnabled);
+    EXPECT_FALSE(e.modalViewer->closeButton->tooltipsEnabled) << "the dialogs' close button";
 
     Editor::pluginMenuResult(154, &e, {});
     EXPECT_EQ(e.prefs.granularity.value, QelUserPrefs::GranularityValue::coarse);
