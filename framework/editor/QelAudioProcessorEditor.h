@@ -209,6 +209,8 @@ public:
     // The control, display element or HUD button under a point given in the
     // coordinates of `eventComponent` (null: no parameter section).
     MenuTarget findMenuTarget(juce::Point<int> position, juce::Component* eventComponent);
+    // Appends a section header (id -1) titled so.
+    static void addMenuHeader(juce::PopupMenu& menu, const juce::String& title);
     // The plug-in menu as data, the Diagnostics submenu left empty.
     std::vector<QelMenuItem> pluginMenuItems(const MenuTarget& target);
     // Shows the plug-in menu; the position is in content coordinates.

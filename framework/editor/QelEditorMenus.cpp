@@ -77,7 +77,7 @@ void openWebPage(const std::string& address)
 std::vector<int32_t> sectionParameters(const QelAudioProcessorEditor::PopupInfo& info)
 {
     if (info.elementId.isValid())
-        return sketchLayouts.at(info.elementId.get()).parameters;
+        return sketchElement(info.elementId.get()).parameters;
     return {info.parameterIndex.get()};
 }
 
@@ -118,7 +118,7 @@ QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce
         const auto& descriptor = paramDescriptors.at(control->index);
         if (descriptor.controlKind == sketchControlKind)
         {
-            const auto& element = sketchLayouts.at(descriptor.sketchId);
+            const auto& element = sketchElement(descriptor.sketchId);
             // An element without parameters has no section to offer.
             if (element.parameters.empty())
                 continue;
@@ -177,7 +177,7 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
         items.push_back(header(target.title));
         items.push_back(item(menuItemId(MenuAction::ShowInManual, 0), "Show in Plugin Manual"));
         const bool several = target.info.elementId.isValid()
-                             && sketchLayouts.at(target.info.elementId.get()).parameters.size() > 1;
+                             && sketchElement(target.info.elementId.get()).parameters.size() > 1;
         items.push_back(item(menuItemId(MenuAction::ResetToDefault, 0),
                              juce::String("Reset to Factory Default Value") + (several ? "s" : ""),
                              control != nullptr && control->isEnabled()));
@@ -223,6 +223,11 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
     items.push_back(separator());
     items.push_back(item(menuItemId(MenuAction::ReadManual, 0), "Read " + juce::String(productName) + " Manual"));
     return items;
+}
+
+void QelAudioProcessorEditor::addMenuHeader(juce::PopupMenu& menu, const juce::String& title)
+{
+    QelPopupMenu::addHeader(menu, title);
 }
 
 std::vector<QelMenuItem> QelAudioProcessorEditor::buildLanguageMenu()
@@ -403,7 +408,7 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
         case MenuAction::ShowInManual:
             if (info.elementId.isValid())
             {
-                const char* anchor = sketchLayouts.at(info.elementId.get()).manualAnchor;
+                const char* anchor = sketchElement(info.elementId.get()).manualAnchor;
                 if (anchor != nullptr && *anchor != '\0')
                     openWebPage(manualUrl + "#" + anchor);
             }

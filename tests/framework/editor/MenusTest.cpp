@@ -381,3 +381,17 @@ TEST_F(Menus, ResultsChangeTheirPreferenceAndTheWindowFollows)
     EXPECT_TRUE(processor->midiLearnActive.load());
     EXPECT_NE(e.midiLearnOverlay, nullptr);
 }
+
+TEST(EditorMenuHeader, IsATitledItemWithoutAnAction)
+{
+    juce::PopupMenu menu;
+    Editor::addMenuHeader(menu, "Plugin Settings");
+    juce::PopupMenu::MenuItemIterator it(menu);
+    ASSERT_TRUE(it.next());
+    EXPECT_EQ(it.getItem().itemID, -1);
+    EXPECT_EQ(it.getItem().text, "Plugin Settings");
+    auto* header = dynamic_cast<QelPopupMenu::Header*>(it.getItem().customComponent.get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->getName(), "Plugin Settings");
+    EXPECT_FALSE(it.next());
+}
