@@ -44,8 +44,10 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class QelRenderContext;
@@ -228,6 +230,9 @@ public:
     juce::PopupMenu buildPreferencesMenu();
     std::vector<QelMenuItem> buildLanguageMenu();
     std::vector<QelMenuItem> buildMidiLearnMenu();
+    // The diagnostics report of this window: brief, the keys the menu shows;
+    // else all of them. Both run the preferences test.
+    std::map<std::string, juce::String> collectDiagnostics(bool brief);
     // Switches the load measurements on; a click on its item copies the full
     // report.
     juce::PopupMenu buildDiagnosticsMenu();

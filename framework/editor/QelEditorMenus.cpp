@@ -261,10 +261,16 @@ QelDiagnosticsSources diagnosticsSources(const QelAudioProcessorEditor& editor)
 }
 } // namespace
 
+std::map<std::string, juce::String> QelAudioProcessorEditor::collectDiagnostics(bool brief)
+{
+    return ::collectDiagnostics(diagnosticsSources(*this), brief);
+}
+
 juce::PopupMenu QelAudioProcessorEditor::buildDiagnosticsMenu()
 {
+    // The copy runs from the menu item's click, when the editor may be gone.
     juce::Component::SafePointer<QelAudioProcessorEditor> safe(this);
-    return ::buildDiagnosticsMenu(diagnosticsSources(*this), [safe] {
+    return QelDiagnostic::getPopupMenu(collectDiagnostics(true), dspLoad, gpuLoad, lookAndFeel->lookAndFeel, [safe] {
         if (safe != nullptr)
             safe->copyDiagnosticsToClipboard();
     });
@@ -507,6 +513,6 @@ void QelAudioProcessorEditor::stopLoadMeasurements()
         if (load != nullptr)
         {
             load->enabled.store(false);
-            load->mean.store(-1.0f);
+            load->percent.store(-1.0f);
         }
 }

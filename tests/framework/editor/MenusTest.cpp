@@ -187,7 +187,7 @@ TEST_F(Menus, EveryResultClosesTheMenuStateDismissalIncluded)
         for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         {
             load->enabled = true;
-            load->mean = 12.0f;
+            load->percent = 12.0f;
         }
         for (const QeTaskButtonId id : {preferencesMenu, diagnosticsMenu, languageMenu, midiLearnMenu})
             e.bannerToolbar->buttons.at(id)->setState(1, false);
@@ -197,7 +197,7 @@ TEST_F(Menus, EveryResultClosesTheMenuStateDismissalIncluded)
         for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         {
             EXPECT_FALSE(load->enabled.load()) << result;
-            EXPECT_EQ(load->mean.load(), -1.0f) << result;
+            EXPECT_EQ(load->percent.load(), -1.0f) << result;
         }
         for (const QeTaskButtonId id : {preferencesMenu, diagnosticsMenu, languageMenu, midiLearnMenu})
             EXPECT_EQ(e.bannerToolbar->buttons.at(id)->getState(), 0u) << result << " button " << int(id);
@@ -378,7 +378,7 @@ TEST_F(Menus, ResultsChangeTheirPreferenceAndTheWindowFollows)
     EXPECT_EQ(e.prefs.language.value, QelLanguage::French);
 
     Editor::pluginMenuResult(435, &e, {});
-    EXPECT_TRUE(processor->midiLearnActive.load());
+    EXPECT_TRUE(processor->midiLearnArmed.load());
     EXPECT_NE(e.midiLearnOverlay, nullptr);
 }
 
