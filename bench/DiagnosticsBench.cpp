@@ -4,6 +4,7 @@
 // a temporary folder.
 #include "framework/editor/diagnostics/QelDiagnostic.h"
 #include "framework/processor/QelPrefsStore.h"
+#include "framework/ui/QelLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,11 @@ void BM_DiagnosticsMenuBuild(benchmark::State& state)
     info.hostBlockSize = 512;
     info.inputLayoutIndex = info.outputLayoutIndex = 1;
     sources.dspInfo = info;
+    QelLookAndFeel lookAndFeel;
     for (auto _ : state)
     {
-        juce::PopupMenu menu = buildDiagnosticsMenu(sources, [] {});
+        juce::PopupMenu menu = QelDiagnostic::getPopupMenu(collectDiagnostics(sources, true), processor.cpuUsage,
+                                                           processor.gpuUsage, lookAndFeel, [] {});
         benchmark::DoNotOptimize(menu);
     }
     setPrefsFolder({});

@@ -53,3 +53,8 @@ HUDSpec makeHudSpec()
     const ProductRect bounds{480, 130, 46, 26};
     return {bounds, {{true, TubeNoiseGain, bounds, {{0.0f, "Noise On"}, {-96.0f, "Noise Off"}}}}};
 }
+
+const SketchLayout& sketchElement(int32_t id)
+{
+    return sketchLayouts.at(id);
+}

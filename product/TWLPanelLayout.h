@@ -84,3 +84,7 @@ HUDSpec makeHudSpec();
 static const std::map<int32_t, ButtonLayout> buttonLayouts = makeButtonLayouts();
 static const std::map<int32_t, SketchLayout> sketchLayouts = makeSketchLayouts();
 static const HUDSpec hudSpec = makeHudSpec();
+
+// The product display's element of an id; std::out_of_range for an id the
+// table lacks.
+const SketchLayout& sketchElement(int32_t id);

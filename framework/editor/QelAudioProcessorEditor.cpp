@@ -165,7 +165,7 @@ QelAudioProcessorEditor::~QelAudioProcessorEditor()
     glContext.detach();
     // MIDI learn lives with the window that shows it: the audio thread learns
     // nothing once the window is gone, and the next window opens with it off.
-    processor.midiLearnActive = false;
+    processor.midiLearnArmed = false;
     processor.midiLearnTarget = -1;
     juce::PopupMenu::dismissAllActiveMenus();
     // The result of a menu still open is dropped with the window: the load
@@ -449,7 +449,7 @@ void QelAudioProcessorEditor::applyParameterLockStates(const QelParameterLocks& 
 void QelAudioProcessorEditor::toggleMidiLearn()
 {
     midiLearnOn = !midiLearnOn;
-    processor.midiLearnActive = midiLearnOn;
+    processor.midiLearnArmed = midiLearnOn;
     setMidiLearnButtonPulse(midiLearnOn);
     for (auto& c : controls)
     {

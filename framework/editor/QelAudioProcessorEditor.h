@@ -44,8 +44,10 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class QelRenderContext;
@@ -216,6 +218,8 @@ public:
     // The control, display element or HUD button under a point given in the
     // coordinates of `eventComponent` (null: no parameter section).
     MenuTarget findMenuTarget(juce::Point<int> position, juce::Component* eventComponent);
+    // Appends a section header (id -1) titled so.
+    static void addMenuHeader(juce::PopupMenu& menu, const juce::String& title);
     // The plug-in menu as data, the Diagnostics submenu left empty.
     std::vector<QelMenuItem> pluginMenuItems(const MenuTarget& target);
     // Shows the plug-in menu; the position is in content coordinates.
@@ -233,6 +237,9 @@ public:
     juce::PopupMenu buildPreferencesMenu();
     std::vector<QelMenuItem> buildLanguageMenu();
     std::vector<QelMenuItem> buildMidiLearnMenu();
+    // The diagnostics report of this window: brief, the keys the menu shows;
+    // else all of them. Both run the preferences test.
+    std::map<std::string, juce::String> collectDiagnostics(bool brief);
     // Switches the load measurements on; a click on its item copies the full
     // report.
     juce::PopupMenu buildDiagnosticsMenu();

@@ -77,7 +77,7 @@ void openWebPage(const std::string& address)
 std::vector<int32_t> sectionParameters(const QelAudioProcessorEditor::PopupInfo& info)
 {
     if (info.elementId.isValid())
-        return sketchLayouts.at(info.elementId.get()).parameters;
+        return sketchElement(info.elementId.get()).parameters;
     return {info.parameterIndex.get()};
 }
 
@@ -118,7 +118,7 @@ QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce
         const auto& descriptor = paramDescriptors.at(control->index);
         if (descriptor.controlKind == sketchControlKind)
         {
-            const auto& element = sketchLayouts.at(descriptor.sketchId);
+            const auto& element = sketchElement(descriptor.sketchId);
             // An element without parameters has no section to offer.
             if (element.parameters.empty())
                 continue;
@@ -177,7 +177,7 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
         items.push_back(header(target.title));
         items.push_back(item(menuItemId(MenuAction::ShowInManual, 0), "Show in Plugin Manual"));
         const bool several = target.info.elementId.isValid()
-                             && sketchLayouts.at(target.info.elementId.get()).parameters.size() > 1;
+                             && sketchElement(target.info.elementId.get()).parameters.size() > 1;
         items.push_back(item(menuItemId(MenuAction::ResetToDefault, 0),
                              juce::String("Reset to Factory Default Value") + (several ? "s" : ""),
                              control != nullptr && control->isEnabled()));
@@ -225,6 +225,11 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
     return items;
 }
 
+void QelAudioProcessorEditor::addMenuHeader(juce::PopupMenu& menu, const juce::String& title)
+{
+    QelPopupMenu::addHeader(menu, title);
+}
+
 std::vector<QelMenuItem> QelAudioProcessorEditor::buildLanguageMenu()
 {
     return QelLanguage::buildLanguageMenu(resolveLanguage());
@@ -256,10 +261,16 @@ QelDiagnosticsSources diagnosticsSources(const QelAudioProcessorEditor& editor)
 }
 } // namespace
 
+std::map<std::string, juce::String> QelAudioProcessorEditor::collectDiagnostics(bool brief)
+{
+    return ::collectDiagnostics(diagnosticsSources(*this), brief);
+}
+
 juce::PopupMenu QelAudioProcessorEditor::buildDiagnosticsMenu()
 {
+    // The copy runs from the menu item's click, when the editor may be gone.
     juce::Component::SafePointer<QelAudioProcessorEditor> safe(this);
-    return ::buildDiagnosticsMenu(diagnosticsSources(*this), [safe] {
+    return QelDiagnostic::getPopupMenu(collectDiagnostics(true), dspLoad, gpuLoad, lookAndFeel->lookAndFeel, [safe] {
         if (safe != nullptr)
             safe->copyDiagnosticsToClipboard();
     });
@@ -296,10 +307,7 @@ void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Co
         {
             auto& entry = it.getItem();
             if (entry.subMenu != nullptr && entry.text == diagnosticsTitle)
-            {
                 entry.subMenu = std::make_unique<juce::PopupMenu>(buildDiagnosticsMenu());
-                entry.isEnabled = true; // JUCE disabled it while it was empty
-            }
         }
 
     PopupInfo info = target.info;
@@ -406,7 +414,7 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
         case MenuAction::ShowInManual:
             if (info.elementId.isValid())
             {
-                const char* anchor = sketchLayouts.at(info.elementId.get()).manualAnchor;
+                const char* anchor = sketchElement(info.elementId.get()).manualAnchor;
                 if (anchor != nullptr && *anchor != '\0')
                     openWebPage(manualUrl + "#" + anchor);
             }
@@ -446,6 +454,8 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
                 if (buttons != nullptr)
                     for (auto& [id, button] : *buttons)
                         button->tooltipsEnabled = on;
+            if (modalViewer)
+                modalViewer->closeButton->tooltipsEnabled = on;
             break;
         }
         case MenuAction::SetGranularity:
@@ -503,6 +513,6 @@ void QelAudioProcessorEditor::stopLoadMeasurements()
         if (load != nullptr)
         {
             load->enabled.store(false);
-            load->mean.store(-1.0f);
+            load->percent.store(-1.0f);
         }
 }

@@ -11,16 +11,6 @@
 
 #include <cmath>
 
-namespace
-{
-// Tempo's normalised value of a tempo in BPM (the inverse of its formula).
-float tempoNormalised(double bpm)
-{
-    const float b = float(bpm);
-    return (60.0f - 2.0f * b) / (-240.0f - b);
-}
-} // namespace
-
 void QelAudioProcessorEditor::hostTempoChanged(double, double bpm)
 {
     hostTempo.set(bpm);
@@ -124,8 +114,10 @@ void QelAudioProcessorEditor::followHostTempo(bool tempoSyncChanged, bool& links
     {
         if (tempoSyncChanged || hostTempo.changed)
         {
-            const float n = tempoNormalised(hostTempo.value);
-            parameterValueChanged(Tempo, n, n);
+            // Tempo's second value is not polled: 0 while the host's tempo
+            // is shown, 1 while the parameter's own value is.
+            const float n = convertTo0to1(Tempo, float(hostTempo.value));
+            parameterValueChanged(Tempo, n, 0.0f);
             linksChanged = linksChanged || tempoLinks;
             setHostTempoOnControls(convertFrom0to1(Tempo, n));
         }
@@ -138,13 +130,13 @@ void QelAudioProcessorEditor::followHostTempo(bool tempoSyncChanged, bool& links
     }
     else
     {
-        float value = 0, previous = 0;
-        const bool polled = tempoUI->pollValueChange(value, previous);
+        float value = 0, ignored = 0;
+        const bool polled = tempoUI->pollValueChange(value, ignored);
         if (polled || tempoSyncChanged)
         {
             if (!polled)
-                value = previous = tempoUI->getUIValue();
-            parameterValueChanged(Tempo, value, previous);
+                value = tempoUI->getUIValue();
+            parameterValueChanged(Tempo, value, 1.0f);
             linksChanged = linksChanged || tempoLinks;
             setHostTempoOnControls(convertFrom0to1(Tempo, value));
         }

@@ -117,7 +117,7 @@ void QelAudioProcessor::CPUUsage::start()
 {
     if (!enabled.load())
         return;
-    if (mean.load() == -1.0f)
+    if (percent.load() == -1.0f)
         count = 0;
     startTime = std::chrono::steady_clock::now();
     measuring = true;
@@ -142,7 +142,7 @@ void QelAudioProcessor::CPUUsage::end(int n, double sampleRate)
         m2 += (x - runningMean) * (x - oldMean);
     }
     count += 1;
-    mean.store(float(runningMean));
+    percent.store(float(runningMean));
 }
 
 std::pair<int, int> QelAudioProcessor::defaultBusLayout()

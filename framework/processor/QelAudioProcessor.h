@@ -127,7 +127,7 @@ public:
     struct CPUUsage
     {
         std::atomic<bool> enabled{false};
-        std::atomic<float> mean{-1.0f}; // -1: no data; writing -1 restarts the mean
+        std::atomic<float> percent{-1.0f}; // the published mean load; -1: no data, and writing -1 restarts it
         bool measuring = false;
         std::chrono::steady_clock::time_point startTime;
         int64_t count = 0;
@@ -272,7 +272,7 @@ public:
     // The panel drawing's handle, made once per processor by the first editor.
     std::once_flag drawingOnce;
     std::shared_ptr<QeDrawingData> drawingData;
-    std::atomic<bool> midiLearnActive{false};
+    std::atomic<bool> midiLearnArmed{false};
     std::atomic<int> midiLearnTarget{-1};
     MidiMap midiMap; // audio thread's copy
     MidiNodePool midiNodePool; // audio thread's

@@ -184,7 +184,7 @@ void QelAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, j
 
     // MIDI: mapped events become changes at their positions; the block's last
     // unmapped event is the learn candidate.
-    const bool learning = midiLearnActive.load();
+    const bool learning = midiLearnArmed.load();
     const int learnTarget = midiLearnTarget.load();
     MidiChangeMap& changes = blockChanges;
     changes.clear();

@@ -3,6 +3,7 @@
 #include "framework/ui/QelLookAndFeel.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace QelPopupMenu
 {
@@ -77,7 +78,15 @@ juce::PopupMenu toPopupMenu(const std::vector<QelMenuItem>& items, int& nextActi
         else if (item.isHeader)
             addHeader(menu, text);
         else if (item.isSubMenu || !item.subMenu.empty())
-            menu.addSubMenu(text, toPopupMenu(item.subMenu, nextActionId), item.enabled, nullptr, item.ticked);
+        {
+            // Not addSubMenu: it disables a submenu without items, and an
+            // empty submenu is as enabled as its item says.
+            juce::PopupMenu::Item entry(text);
+            entry.subMenu = std::make_unique<juce::PopupMenu>(toPopupMenu(item.subMenu, nextActionId));
+            entry.isEnabled = item.enabled;
+            entry.isTicked = item.ticked;
+            menu.addItem(std::move(entry));
+        }
         else
         {
             juce::PopupMenu::Item entry(text);

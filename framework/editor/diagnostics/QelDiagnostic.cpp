@@ -22,7 +22,7 @@ juce::String lookUp(const QelDiagnosticsReport& report, const char* key)
     return found != report.end() ? found->second : juce::String("?");
 }
 
-float percentOf(const CPUUsage* usage) { return usage != nullptr ? usage->mean.load() : -1.0f; }
+float percentOf(const CPUUsage* usage) { return usage != nullptr ? usage->percent.load() : -1.0f; }
 
 juce::String dspUsageText(float percent)
 {
@@ -244,7 +244,8 @@ public:
 } // namespace
 
 juce::PopupMenu getPopupMenu(QelDiagnosticsReport report, std::shared_ptr<CPUUsage> dspUsage,
-                             std::shared_ptr<CPUUsage> gpuUsage, std::function<void()> copyAction)
+                             std::shared_ptr<CPUUsage> gpuUsage, juce::LookAndFeel& lookAndFeel,
+                             std::function<void()> copyAction)
 {
     auto content = std::make_unique<TextCaches>(std::move(report), dspUsage, gpuUsage, std::move(copyAction));
     // On from here: the producers restart their means, and the page shows
@@ -253,7 +254,7 @@ juce::PopupMenu getPopupMenu(QelDiagnosticsReport report, std::shared_ptr<CPUUsa
         if (usage != nullptr)
         {
             usage->enabled.store(true);
-            usage->mean.store(-1.0f);
+            usage->percent.store(-1.0f);
         }
     content->measure();
 
@@ -263,16 +264,11 @@ juce::PopupMenu getPopupMenu(QelDiagnosticsReport report, std::shared_ptr<CPUUsa
     item->startRefreshing(1000);
 
     juce::PopupMenu menu;
+    menu.setLookAndFeel(&lookAndFeel);
     menu.addCustomItem(menuItemId(MenuAction::InfoItem, 0), std::move(item), nullptr, juce::String());
     return menu;
 }
 } // namespace QelDiagnostic
-
-juce::PopupMenu buildDiagnosticsMenu(const QelDiagnosticsSources& sources, std::function<void()> copyAction)
-{
-    return QelDiagnostic::getPopupMenu(collectDiagnostics(sources, true), sources.processor.cpuUsage,
-                                       sources.processor.gpuUsage, std::move(copyAction));
-}
 
 void copyDiagnosticsToClipboard(const QelDiagnosticsSources& sources)
 {

@@ -43,17 +43,14 @@ struct PageSize
 };
 PageSize measurePage(const std::vector<std::pair<float, float>>& paragraphSizes);
 
-// The menu of one diagnostics item (result id 351, which does nothing).
-// Building it switches both load records on; the editor's menu result
-// handler switches them off. The item takes its colours from the menu it is
-// shown in.
+// The menu of one diagnostics item (result id 351, which does nothing), in
+// the editor's look. Building it switches both load records on; the editor's
+// menu result handler switches them off. The item takes its colours from the
+// menu it is shown in.
 juce::PopupMenu getPopupMenu(QelDiagnosticsReport report, std::shared_ptr<CPUUsage> dspUsage,
-                             std::shared_ptr<CPUUsage> gpuUsage, std::function<void()> copyAction);
+                             std::shared_ptr<CPUUsage> gpuUsage, juce::LookAndFeel& lookAndFeel,
+                             std::function<void()> copyAction);
 } // namespace QelDiagnostic
-
-// The Diagnostics menu of an editor: the brief report (running the
-// preferences test) on the item, copying the full one on a click.
-juce::PopupMenu buildDiagnosticsMenu(const QelDiagnosticsSources& sources, std::function<void()> copyAction);
 
 // Puts the clipboard form of the full report on the system clipboard.
 void copyDiagnosticsToClipboard(const QelDiagnosticsSources& sources);

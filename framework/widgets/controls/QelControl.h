@@ -337,7 +337,7 @@ public:
 
     const ParamDescriptor* const descriptor;
     float hoverFade = 0;        // render thread
-    float textOpacity = 1;      // render thread: 1 - 0.25 x inactiveAmount of the newest text
+    float textOpacity = 1;      // render thread: the value texts' opacity, 1 - 0.25 x inactiveAmount
     struct StyleCache
     {
         int32_t language = 12;

@@ -114,7 +114,14 @@ void QelControl::Painter::paint(SkCanvas* canvas)
     const bool fresh = !mover.isConsumed();
     const Data& d = mover.read();
     if (fresh && d.textData)
+    {
         textOpacity = 1.0f - 0.25f * d.inactiveAmount;
+        // The lists' opacity is the one field of a published text that
+        // changes: only this thread writes or reads it, and every kind's
+        // drawing of the lists applies it.
+        auto& text = const_cast<TextData&>(*d.textData);
+        text.primary.opacity = text.secondary.opacity = textOpacity;
+    }
     const ParamDescriptor& desc = *descriptor;
     const uint32_t accent = qelControlColourFromChannels(d.colourScheme == 1 ? desc.darkColour : desc.lightColour);
 

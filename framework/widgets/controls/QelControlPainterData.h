@@ -10,7 +10,8 @@
 #include <memory>
 
 // The primary and secondary value texts. A fresh record is built for every
-// change and handed over whole; a published record is never changed.
+// change and handed over whole; a published record is never changed, but for
+// the lists' opacity, which the painter sets and reads on the render thread.
 struct QelControlTextData
 {
     TextRunList primary;

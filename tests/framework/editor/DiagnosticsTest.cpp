@@ -181,8 +181,8 @@ TEST(DiagnosticsPage, LoadFiguresAndLatencyNotes)
                           Case{2.34f, 37.9f, "2.3%", "37%"}})
     {
         QelDiagnostic::CPUUsage dsp, gpu;
-        dsp.mean = c.dsp;
-        gpu.mean = c.gpu;
+        dsp.percent = c.dsp;
+        gpu.percent = c.gpu;
         const juce::String text = QelDiagnostic::joinedText(QelDiagnostic::buildInfoLines({}, &dsp, &gpu, true));
         EXPECT_TRUE(text.contains(juce::String("DSP Usage: ") + c.dspText + "\n")) << text;
         EXPECT_TRUE(text.contains(juce::String("GPU Usage: ") + c.gpuText + "\n")) << text;
@@ -247,13 +247,15 @@ TEST(DiagnosticsPage, ItemSizeFollowsTheWidestLineAndTheParagraphs)
 
 TEST_F(Diagnostics, TheMenuSwitchesTheLoadRecordsOnAndHoldsOneSizedItem)
 {
-    processor->cpuUsage->mean = 12;
+    processor->cpuUsage->percent = 12;
     int copies = 0;
-    const juce::PopupMenu menu = buildDiagnosticsMenu(sources, [&] { ++copies; });
+    QelLookAndFeel lookAndFeel;
+    const juce::PopupMenu menu = QelDiagnostic::getPopupMenu(collectDiagnostics(sources, true), processor->cpuUsage,
+                                                             processor->gpuUsage, lookAndFeel, [&] { ++copies; });
     for (const auto& usage : {processor->cpuUsage, processor->gpuUsage})
     {
         EXPECT_TRUE(usage->enabled.load());
-        EXPECT_EQ(usage->mean.load(), -1.0f);
+        EXPECT_EQ(usage->percent.load(), -1.0f);
     }
     juce::PopupMenu::MenuItemIterator it(menu);
     ASSERT_TRUE(it.next());
@@ -298,12 +300,13 @@ TEST_F(Diagnostics, CopyingPutsTheClipboardFormOnTheX11Clipboard)
 TEST_F(Diagnostics, AClickCopiesAndTheNoticeReplacesThePage)
 {
     int copies = 0;
-    const juce::PopupMenu menu = buildDiagnosticsMenu(sources, [&] { ++copies; });
+    QelLookAndFeel lookAndFeel;
+    const juce::PopupMenu menu = QelDiagnostic::getPopupMenu(collectDiagnostics(sources, true), processor->cpuUsage,
+                                                             processor->gpuUsage, lookAndFeel, [&] { ++copies; });
     juce::PopupMenu::MenuItemIterator it(menu);
     ASSERT_TRUE(it.next());
     auto* item = dynamic_cast<QelPopupMenu::CustomComponent*>(it.getItem().customComponent.get());
     ASSERT_NE(item, nullptr);
-    QelLookAndFeel lookAndFeel;
     item->setLookAndFeel(&lookAndFeel);
     item->setSize(item->idealWidth, item->idealHeight);
     juce::Component& page = *item->content;

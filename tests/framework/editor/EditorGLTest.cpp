@@ -295,7 +295,7 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
     }));
     EXPECT_EQ(e.framesCompleted.load(), 0);
     EXPECT_EQ(e.glStatus.load(), QelAudioProcessorEditor::GLStatus::unchecked);
-    EXPECT_EQ(e.gpuLoad->mean.load(), -1.0f) << "no GPU load sample";
+    EXPECT_EQ(e.gpuLoad->percent.load(), -1.0f) << "no GPU load sample";
 
     // The cleared background (0.2 grey) and nothing of the layout or controls.
     std::array<int, 4> odd{};
@@ -317,7 +317,7 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
     // With a tree the frames complete and are measured.
     e.startTimer(16);
     EXPECT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 2; }));
-    EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->mean.load() >= 0.0f; }));
+    EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->percent.load() >= 0.0f; }));
 }
 
 // The editor opened and closed again and again while the audio thread

@@ -47,6 +47,30 @@ TEST_F(EditorTimer, TempoFollowsTheHostExactlyWhileSyncIsOn)
     EXPECT_TRUE(tempo->hostDriven.load());
 }
 
+TEST_F(EditorTimer, TempoReachesTheDisplayWithZeroWhileSyncedAndOneOtherwise)
+{
+    setReal(Tempo, 100.0f);
+    setReal(TempoSync, 1.0f);
+    auto& e = open();
+    auto tempoCell = [&] { return unpackFloatPair(e.productSketch.cells[Tempo].load()); };
+    auto& tempo = processor->getParameterAt(Tempo);
+
+    e.hostTempoChanged(0.0, 90.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(tempoCell().first, 4.0f / 11.0f);
+    EXPECT_EQ(tempoCell().second, 0.0f) << "the host's tempo";
+
+    setReal(TempoSync, 0.0f); // Tempo itself unchanged
+    e.timerCallback();
+    EXPECT_EQ(tempoCell().first, tempo.getValue());
+    EXPECT_EQ(tempoCell().second, 1.0f) << "the parameter's own value";
+
+    setReal(Tempo, 150.0f);
+    e.timerCallback();
+    EXPECT_EQ(tempoCell().first, tempo.getValue());
+    EXPECT_EQ(tempoCell().second, 1.0f) << "not the value before the change";
+}
+
 TEST_F(EditorTimer, OnlyADifferentDspRecordRerunsAvailability)
 {
     auto& e = open();

@@ -121,7 +121,7 @@ TEST_F(EditorWindow, MidiLearnTwiceLeavesNoOverlayAndRestoresFocusOnClick)
     ASSERT_FALSE(e.controls.empty());
     e.toggleMidiLearn();
     ASSERT_NE(e.midiLearnOverlay, nullptr);
-    EXPECT_TRUE(processor->midiLearnActive.load());
+    EXPECT_TRUE(processor->midiLearnArmed.load());
     EXPECT_EQ(e.contentComponent->getIndexOfChildComponent(e.midiLearnOverlay.get()),
               e.contentComponent->getNumChildComponents() - 1);
     EXPECT_EQ(e.midiLearnOverlay->getWidth(), e.contentComponent->getWidth());
@@ -138,7 +138,7 @@ TEST_F(EditorWindow, MidiLearnTwiceLeavesNoOverlayAndRestoresFocusOnClick)
     e.toggleMidiLearn();
     EXPECT_TRUE(pulse.finishNow.load());
     EXPECT_EQ(e.midiLearnOverlay, nullptr);
-    EXPECT_FALSE(processor->midiLearnActive.load());
+    EXPECT_FALSE(processor->midiLearnArmed.load());
     for (auto& c : e.controls)
         EXPECT_TRUE(c->getMouseClickGrabsKeyboardFocus()) << c->index;
 }

@@ -187,7 +187,7 @@ TEST_F(Menus, EveryResultClosesTheMenuStateDismissalIncluded)
         for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         {
             load->enabled = true;
-            load->mean = 12.0f;
+            load->percent = 12.0f;
         }
         for (const QeTaskButtonId id : {preferencesMenu, diagnosticsMenu, languageMenu, midiLearnMenu})
             e.bannerToolbar->buttons.at(id)->setState(1, false);
@@ -197,7 +197,7 @@ TEST_F(Menus, EveryResultClosesTheMenuStateDismissalIncluded)
         for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         {
             EXPECT_FALSE(load->enabled.load()) << result;
-            EXPECT_EQ(load->mean.load(), -1.0f) << result;
+            EXPECT_EQ(load->percent.load(), -1.0f) << result;
         }
         for (const QeTaskButtonId id : {preferencesMenu, diagnosticsMenu, languageMenu, midiLearnMenu})
             EXPECT_EQ(e.bannerToolbar->buttons.at(id)->getState(), 0u) << result << " button " << int(id);
@@ -356,6 +356,7 @@ TEST_F(Menus, ResultsChangeTheirPreferenceAndTheWindowFollows)
     EXPECT_FALSE(e.controlFor(Depth)->tooltipsEnabled.load());
     EXPECT_FALSE(e.bannerToolbar->buttons.at(zoomIn)->tooltipsEnabled);
     EXPECT_FALSE(e.taskButtons->buttons.at(advancedControls)->tooltipsEnabled);
+    EXPECT_FALSE(e.modalViewer->closeButton->tooltipsEnabled) << "the dialogs' close button";
 
     Editor::pluginMenuResult(154, &e, {});
     EXPECT_EQ(e.prefs.granularity.value, QelUserPrefs::GranularityValue::coarse);
@@ -377,6 +378,20 @@ TEST_F(Menus, ResultsChangeTheirPreferenceAndTheWindowFollows)
     EXPECT_EQ(e.prefs.language.value, QelLanguage::French);
 
     Editor::pluginMenuResult(435, &e, {});
-    EXPECT_TRUE(processor->midiLearnActive.load());
+    EXPECT_TRUE(processor->midiLearnArmed.load());
     EXPECT_NE(e.midiLearnOverlay, nullptr);
+}
+
+TEST(EditorMenuHeader, IsATitledItemWithoutAnAction)
+{
+    juce::PopupMenu menu;
+    Editor::addMenuHeader(menu, "Plugin Settings");
+    juce::PopupMenu::MenuItemIterator it(menu);
+    ASSERT_TRUE(it.next());
+    EXPECT_EQ(it.getItem().itemID, -1);
+    EXPECT_EQ(it.getItem().text, "Plugin Settings");
+    auto* header = dynamic_cast<QelPopupMenu::Header*>(it.getItem().customComponent.get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->getName(), "Plugin Settings");
+    EXPECT_FALSE(it.next());
 }

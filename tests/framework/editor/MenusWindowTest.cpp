@@ -269,7 +269,7 @@ TEST_F(MenusWindow, TheDiagnosticsItemShowsLoadsAndCopiesTheReport)
     for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
         EXPECT_TRUE(load->enabled.load());
     // The audio and render threads publish their first figures.
-    EXPECT_TRUE(dispatchUntil([&] { return processor->cpuUsage->mean.load() >= 0 && processor->gpuUsage->mean.load() >= 0; }));
+    EXPECT_TRUE(dispatchUntil([&] { return processor->cpuUsage->percent.load() >= 0 && processor->gpuUsage->percent.load() >= 0; }));
 
     uint32_t copiedAt = 0;
     ASSERT_TRUE(choose(*diagnostics, 0, [&] {
@@ -326,7 +326,7 @@ TEST_F(MenusWindow, TheMidiLearnItemShowsTheOverlay)
     const auto items = e.buildMidiLearnMenu();
     ASSERT_EQ(learn->getNumChildComponents(), int(items.size()));
     ASSERT_TRUE(choose(*learn, int(items.size()) - 1, [&] { return e.midiLearnOverlay != nullptr; }));
-    EXPECT_TRUE(processor->midiLearnActive.load());
+    EXPECT_TRUE(processor->midiLearnArmed.load());
 }
 
 TEST_F(MenusWindow, ManualItemsOpenTheManualAndTheParametersAnchor)
@@ -360,6 +360,6 @@ TEST_F(MenusWindow, AWindowClosedUnderItsMenuSwitchesTheLoadMeasurementsOff)
     for (const auto& load : {processor->cpuUsage, processor->gpuUsage})
     {
         EXPECT_FALSE(load->enabled.load());
-        EXPECT_EQ(load->mean.load(), -1.0f);
+        EXPECT_EQ(load->percent.load(), -1.0f);
     }
 }

@@ -105,7 +105,7 @@ TEST_F(MidiLearn, LearnsOnlyTheBlocksLastUnmappedEventAndStoresIt)
 {
     processor.midiMap = {{{Type::controller, 1}, Depth}};
     processor.midiLearnTarget = Tempo;
-    processor.midiLearnActive = true;
+    processor.midiLearnArmed = true;
     process({MidiMessage::controllerEvent(1, 20, 10), MidiMessage::controllerEvent(1, 21, 127),
              MidiMessage::controllerEvent(1, 1, 0)});
     const QelMidiMap expected{{{Type::controller, 1}, Depth}, {{Type::controller, 21}, Tempo}};
@@ -138,7 +138,7 @@ TEST_F(MidiLearn, NothingIsLearnedForHQModeNoTargetOrOtherMessages)
     for (const Case& c : cases)
     {
         processor.midiLearnTarget = c.target;
-        processor.midiLearnActive = c.active;
+        processor.midiLearnArmed = c.active;
         process({c.message});
         EXPECT_TRUE(processor.midiMap.empty()) << c.message.getDescription();
     }
@@ -148,7 +148,7 @@ TEST_F(MidiLearn, NothingIsLearnedForHQModeNoTargetOrOtherMessages)
 
 TEST_F(MidiLearn, LearningAndClearingDoNotAllocateOnTheAudioThread)
 {
-    processor.midiLearnActive = true;
+    processor.midiLearnArmed = true;
     processor.midiLearnTarget = Depth;
     // More new sources than the spare nodes hold: the message thread refills
     // them after each learn.

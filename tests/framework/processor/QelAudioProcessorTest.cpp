@@ -197,14 +197,14 @@ TEST_F(Fixture, MidiControllerChangesTheValueFromItsSamplePosition)
     processor.prepareToPlay(48000.0, 512);
     // Learn controller 7 for Depth.
     processor.midiLearnTarget = Depth;
-    processor.midiLearnActive = true;
+    processor.midiLearnArmed = true;
     {
         auto buffer = ones(512);
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 0);
         process(buffer, midi);
     }
-    processor.midiLearnActive = false;
+    processor.midiLearnArmed = false;
     EXPECT_EQ(processor.getParameterAt(Depth).getRealValue(), 100.0f);
 
     calls.clear();

@@ -272,6 +272,23 @@ TEST(QelLayoutComponent, RebuildsOnlyTheLayersWhoseInputsChanged)
     EXPECT_NE(japanese, background.pixels);
 }
 
+TEST(QelPopupMenu, AnEmptySubmenuIsAsEnabledAsItsItemSays)
+{
+    for (const bool enabled : {true, false})
+    {
+        std::vector<QelMenuItem> items(1);
+        items[0].text = "Mapped (0) ";
+        items[0].isSubMenu = true;
+        items[0].enabled = enabled;
+        const juce::PopupMenu menu = QelPopupMenu::toPopupMenu(items);
+        juce::PopupMenu::MenuItemIterator it(menu);
+        ASSERT_TRUE(it.next());
+        ASSERT_NE(it.getItem().subMenu, nullptr);
+        EXPECT_EQ(it.getItem().subMenu->getNumItems(), 0);
+        EXPECT_EQ(it.getItem().isEnabled, enabled);
+    }
+}
+
 TEST(QelPopupMenu, ItemListsBecomeMenusWithHeadersSubmenusAndActionIds)
 {
     int cleared = 0;

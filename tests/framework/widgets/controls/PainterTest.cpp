@@ -3,7 +3,15 @@
 #include "ControlTestSupport.h"
 #include "GoldenImage.h"
 
+#include "framework/widgets/controls/QelNumberControl.h"
+#include "framework/widgets/controls/QelSlider.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -13,7 +21,7 @@ struct PainterFixture : ::testing::Test
     QelAudioProcessor processor;
 
     // Paints the control's painter into an image of the control's size.
-    static TestImage render(TestControl& control)
+    static TestImage render(QelControl& control)
     {
         TestImage image(control.getWidth(), control.getHeight(), kRGBA_8888_SkColorType);
         image.canvas()->clear(0);
@@ -166,4 +174,60 @@ TEST_F(PainterFixture, APaintWithoutNewDataKeepsTheTextOpacity)
     control.painter->textOpacity = 0.5f;
     render(control);
     EXPECT_FLOAT_EQ(control.painter->textOpacity, 0.5f) << "no new record: untouched";
+}
+
+TEST_F(PainterFixture, InactiveValueTextIsDrawnAtThreeQuartersInsideTheFade)
+{
+    struct Case
+    {
+        const char* kind;
+        unsigned index;
+        std::function<std::unique_ptr<QelControl>(QelAudioParameter*, unsigned)> make;
+    };
+    const Case cases[] = {
+        {"slider", Depth,
+         [](QelAudioParameter* p, unsigned i) {
+             return std::make_unique<QelSlider>(p, i, QelSlider::standalone,
+                                                unsigned(paramDescriptors.at(i).sliderSize));
+         }},
+        {"number box", Tempo,
+         [](QelAudioParameter* p, unsigned i) { return std::make_unique<QelNumberControl>(p, i); }},
+    };
+    for (const Case& c : cases)
+    {
+        auto control = c.make(&processor.getParameterAt(c.index), c.index);
+        const ProductRect& b = paramDescriptors.at(c.index).bounds;
+        control->setSize(int(b.width), int(b.height));
+        control->updateStyle({0, 0}, false);
+        // The text's share of each pixel: the control drawn with its value
+        // text minus the same record drawn without it.
+        auto textShare = [&](bool inactive) {
+            control->disabledBy[Rate] = inactive;
+            control->updateInactiveState();
+            control->updateAnimation(true);
+            auto& mover = control->painter->mover;
+            const auto text = mover.staged.textData;
+            EXPECT_NE(text, nullptr) << c.kind;
+            mover.staged.textData = nullptr;
+            control->painter->publish();
+            const TestImage without = render(*control);
+            mover.staged.textData = text;
+            control->painter->publish();
+            const TestImage with = render(*control);
+            std::vector<int> share(size_t(with.width * with.height));
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x)
+                    share[size_t(y * with.width + x)] = std::abs(with.rgba(x, y)[3] - without.rgba(x, y)[3])
+                                                         + std::abs(with.rgba(x, y)[0] - without.rgba(x, y)[0]);
+            return share;
+        };
+        const std::vector<int> active = textShare(false);
+        const std::vector<int> inactive = textShare(true);
+        const int layerAlpha = control->painter->lastLayerAlpha.load();
+        ASSERT_EQ(layerAlpha, 102) << c.kind << ": the 0.4 fade of the whole control";
+        const auto strongest = std::max_element(active.begin(), active.end());
+        ASSERT_GT(*strongest, 100) << c.kind << ": the value text is drawn";
+        const size_t at = size_t(strongest - active.begin());
+        EXPECT_NEAR(inactive[at], *strongest * layerAlpha / 255.0 * 0.75, 4) << c.kind;
+    }
 }
