@@ -29,6 +29,11 @@ void QelLookAndFeel::setColourScheme(int scheme)
     copyPaletteIntoJuce();
 }
 
+juce::Font QelLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
+{
+    return juce::Font(float(buttonHeight) * 0.7f);
+}
+
 uint32_t QelLookAndFeel::getControlColour(int parameterIndex) const
 {
     return qelControlColour(parameterIndex, colourScheme.load());

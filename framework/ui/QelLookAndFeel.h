@@ -53,6 +53,8 @@ public:
     // The UTF-8 of the symbol font's icon for a menu item text; empty for none.
     static std::string menuIconGlyph(const std::string& text, bool isHeader);
 
+    // Plain, 0.7 of the button's height, for the text buttons JUCE paints.
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
     juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
                                           juce::Rectangle<int> parentArea) override;
     void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;

@@ -124,6 +124,20 @@ TEST(QelLookAndFeelText, MenuIconTableAndSizes)
     EXPECT_GT(iconW, plainW - 10) << "30 for the icon against the minimum width of 7";
 }
 
+TEST(QelLookAndFeelText, TextButtonFontIsSevenTenthsOfTheButtonHeight)
+{
+    QelLookAndFeel lf;
+    juce::TextButton button;
+    // JUCE keeps a font between 0.1 and 10000 high.
+    const std::pair<int, float> cases[] = {{20, 14.0f}, {30, 21.0f}, {40, 28.0f}, {0, 0.1f}, {20000, 10000.0f}};
+    for (const auto& [buttonHeight, fontHeight] : cases)
+    {
+        const juce::Font font = lf.getTextButtonFont(button, buttonHeight);
+        EXPECT_FLOAT_EQ(font.getHeight(), fontHeight) << buttonHeight;
+        EXPECT_EQ(font.getStyleFlags(), juce::Font::plain) << buttonHeight;
+    }
+}
+
 TEST(QelLookAndFeelText, TooltipPlacementFlipsAtTheEdgesAndFollowsTheScale)
 {
     QelLookAndFeel lf;
