@@ -281,9 +281,11 @@ void QelSketchPublic::updateFocusRing()
         return;
     const TWLSketch::FocusRing ring = display->getFocusRing();
     focusRing->modify([&ring](Data& d) {
+        d.shape = ring.style;
         d.x = ring.x;
-        // Drawn one unit lower for the rounded rectangle and the bracket.
-        d.y = ring.y + ((d.shape == 0 || d.shape == 2) ? 1.0f : 0.0f);
+        // The line shapes (1 and 3) sit one unit higher, as the controls
+        // place theirs.
+        d.y = ring.y - ((d.shape == 0 || d.shape == 2) ? 0.0f : 1.0f);
         d.w = ring.width;
         d.h = ring.height;
         d.colour = {float((ring.colour >> 16) & 0xFF) / 255.0f, float((ring.colour >> 8) & 0xFF) / 255.0f,

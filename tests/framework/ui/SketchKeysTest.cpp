@@ -34,6 +34,14 @@ struct WaveFocusSketch : ArrowSketch
     FocusControl getFocusControl() override { return {Wave, true}; }
 };
 
+// A focused sketch whose ring has the given style.
+struct RingSketch : TWLSketch
+{
+    explicit RingSketch(int32_t ringStyle) : TWLSketch(1), style(ringStyle) {}
+    FocusRing getFocusRing() override { return {0x80FF4000, 10, 20, 30, 40, style}; }
+    int32_t style;
+};
+
 // Depth drawn by a sketch (the product draws none).
 const ParamDescriptor& sketchDepthRow()
 {
@@ -190,6 +198,28 @@ TEST_F(Keys, FocusRingIsInsetForTheDisplay)
     QelSketchPublic component(processor, false);
     EXPECT_FLOAT_EQ(component.focusRing->get().inset, 2.5f);
     EXPECT_FALSE(component.focusRing->get().valid);
+}
+
+TEST_F(Keys, FocusRingTakesTheSketchStyleAndLiftsTheLineShapes)
+{
+    QelSketchPublic component(processor, false);
+    auto* display = stereoDisplay(component);
+    ASSERT_NE(display, nullptr);
+    component.hasFocus = true;
+    const std::pair<int32_t, float> cases[] = {{0, 0.0f}, {1, -1.0f}, {2, 0.0f}, {3, -1.0f}}; // style, y offset
+    for (const auto& [style, offset] : cases)
+    {
+        display->children.push_back(std::make_shared<RingSketch>(style));
+        display->focusedChild = int(display->children.size()) - 1;
+        const TWLSketch::FocusRing ring = display->getFocusRing();
+        component.drawBackings();
+        const QelFocusRing::Data d = component.focusRing->get();
+        EXPECT_TRUE(d.valid) << style;
+        EXPECT_EQ(d.shape, style);
+        EXPECT_EQ(std::make_pair(d.x, d.y), std::make_pair(ring.x, ring.y + offset)) << style;
+        EXPECT_EQ(std::make_pair(d.w, d.h), std::make_pair(30.0f, 40.0f)) << style;
+        EXPECT_EQ(d.colour, (std::array<float, 4>{1.0f, 64 / 255.0f, 0.0f, 128 / 255.0f})) << style;
+    }
 }
 
 TEST_F(Keys, TabBacktickAndEscapeMoveTheFocusFromTheSketchControl)
