@@ -6,7 +6,7 @@
 
 void QelSkTextBlobBuilderRunHandler::beginLine()
 {
-    pen = {0, 0};
+    position = {0, 0};
     maxCapHeight = 0;
 }
 
@@ -26,13 +26,13 @@ SkShaper::RunHandler::Buffer QelSkTextBlobBuilderRunHandler::runBuffer(const Run
     clusters = run.clusters;
     glyphCount = glyphs;
     utf8Start = info.utf8Range.begin();
-    return {run.glyphs, run.points(), nullptr, run.clusters, pen};
+    return {run.glyphs, run.points(), nullptr, run.clusters, position};
 }
 
 void QelSkTextBlobBuilderRunHandler::commitRunBuffer(const RunInfo& info)
 {
     for (int i = 0; i < glyphCount; ++i)
         clusters[i] -= uint32_t(utf8Start);
-    pen.fX += info.fAdvance.fX;
-    pen.fY += info.fAdvance.fY;
+    position.fX += info.fAdvance.fX;
+    position.fY += info.fAdvance.fY;
 }

@@ -19,7 +19,7 @@ public:
 
     sk_sp<SkTextBlob> makeBlob() { return builder.make(); }
 
-    SkPoint pen{0, 0};
+    SkPoint position{0, 0}; // the pen, along the line
     float maxCapHeight = 0;
 
 private:

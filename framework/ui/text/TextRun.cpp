@@ -43,7 +43,7 @@ void TextRun::shape(const std::string& utf8, const QelTextStyle& textStyle, SkPo
     QelSkTextBlobBuilderRunHandler handler(bytes);
     shaper->shape(bytes, size, *fonts, *bidi, *script, *language, features.data(), features.size(), 5000, &handler);
     blob = handler.makeBlob();
-    bounds = SkRect::MakeLTRB(origin.fX, origin.fY - handler.maxCapHeight, origin.fX + handler.pen.fX, origin.fY);
+    bounds = SkRect::MakeLTRB(origin.fX, origin.fY - handler.maxCapHeight, origin.fX + handler.position.fX, origin.fY);
 }
 
 SkRect TextRun::draw(SkCanvas* canvas, SkPoint position, SkRect box) const

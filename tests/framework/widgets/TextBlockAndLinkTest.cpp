@@ -3,6 +3,7 @@
 #include "GLTestWindow.h"
 
 #include "framework/ui/QelFontId.h"
+#include "framework/ui/text/QelSkTextBlobBuilderRunHandler.h"
 #include "framework/widgets/QelClickableLink.h"
 #include "framework/widgets/QelTextBlock.h"
 
@@ -83,6 +84,22 @@ TEST(QelTextBlock, PaintsOnlyWhatItsOwnerLaidOutAndPublished)
     block.setText("Another");
     EXPECT_NE(block.getParagraph(), published);
     EXPECT_TRUE(published->hasCurrentLayout());
+}
+
+TEST(QelSkTextBlobBuilderRunHandler, EachRunStartsWherePositionHasReachedAndEachLineAtTheOrigin)
+{
+    const QelTextStyle style(QelTextRegular, 0xFFFFFFFF, 1, 0xFF111111, 0, 20);
+    QelSkTextBlobBuilderRunHandler handler("abc");
+    const SkShaper::RunHandler::RunInfo first{style.font, 0, {12, 0}, 2, {0, 2}};
+    const SkShaper::RunHandler::RunInfo second{style.font, 0, {5, 1}, 1, {2, 1}};
+    handler.position = {40, 40};
+    handler.beginLine();
+    EXPECT_EQ(handler.position, SkPoint::Make(0, 0));
+    EXPECT_EQ(handler.runBuffer(first).point, SkPoint::Make(0, 0));
+    handler.commitRunBuffer(first);
+    EXPECT_EQ(handler.runBuffer(second).point, SkPoint::Make(12, 0));
+    handler.commitRunBuffer(second);
+    EXPECT_EQ(handler.position, SkPoint::Make(17, 1));
 }
 
 TEST(QelSkTextBlobBuilderRunHandler, BoundsOfTextWithoutCapitalsStillReachTheCapHeight)
