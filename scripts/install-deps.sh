@@ -21,10 +21,11 @@ packages=(
 )
 
 # The real hosts of the plug-in tests and the demo job: lilv for the LV2,
-# sord for checking its Turtle, libsndfile for the hosts' WAV files, Xvfb with
-# Mesa for starting the Standalone without a display, sox for demo input.
+# sord for checking its Turtle (jq reads the factory presets it is checked
+# against), libsndfile for the hosts' WAV files, Xvfb with Mesa for starting
+# the Standalone without a display, sox for demo input.
 packages+=(
-  liblilv-dev lilv-utils sordi libsndfile1-dev
+  liblilv-dev lilv-utils sordi jq libsndfile1-dev
   xvfb xauth libgl1-mesa-dri sox
   # The GUI tests inject pointer and key events through the X server; xclip
   # is a second X client that reads and sets the CLIPBOARD selection.

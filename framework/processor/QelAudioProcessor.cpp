@@ -318,7 +318,7 @@ void QelAudioProcessor::setCurrentProgram(int)
 
 const juce::String QelAudioProcessor::getProgramName(int)
 {
-    return {};
+    return programName;
 }
 
 void QelAudioProcessor::changeProgramName(int, const juce::String&)

@@ -295,6 +295,9 @@ private:
     void setLastPresetRecorded(const juce::String& uuid);
 
     const TWLPublicDSP::EngineFactory engineFactory;
+    // The one program's name: the factory default preset's at construction,
+    // so that any host thread may read it.
+    juce::String programName;
 
     // The DSP host as the audio thread sees it: changed only by preparation,
     // as one atomic store, so a block never reads a half-replaced pointer.

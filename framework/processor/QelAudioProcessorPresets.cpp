@@ -24,6 +24,8 @@ void QelAudioProcessor::initPresets(const PresetFileLocations& files)
     presetController->changeActionEnds.connect(&QelParameterManager::endChangeAction, parameterManager.get());
     presetController->defaultPresetChanged.connect(&QelAudioProcessor::updateParameterDefaults, this);
     presetController->initPresetFiles(files.user, files.factory);
+    if (const TWLChecked<unsigned> factoryDefault = presetController->findFactoryDefault(); factoryDefault.isValid())
+        programName = presetController->presets[factoryDefault.get()].name;
 }
 
 void QelAudioProcessor::setLastPresetRecorded(const juce::String& uuid)

@@ -187,8 +187,14 @@ void QelPresetController::loadPresets()
     sections.clear();
     presets.clear();
     std::vector<juce::String> favourites;
+    factoryFavourite.invalidate();
     for (const PresetFile& file : presetFiles)
+    {
+        const size_t before = favourites.size();
         readFile(file, favourites);
+        if (file.isUser == 0 && favourites.size() > before)
+            factoryFavourite = favourites.back();
+    }
 
     for (Section& section : sections)
     {
@@ -211,8 +217,9 @@ void QelPresetController::loadPresets()
     }
     if (!matched)
     {
-        const auto factory = std::find_if(presets.begin(), presets.end(), [](const Preset& p) { return p.isUser == 0; });
-        defaultIndex = factory != presets.end() ? uint32_t(factory - presets.begin()) : 0;
+        // No favourite names a listed preset: the first factory preset.
+        const TWLChecked<unsigned> factory = findFactoryDefault();
+        defaultIndex = factory.isValid() ? factory.get() : 0;
     }
 
     hasCurrent = false;
@@ -364,6 +371,17 @@ void QelPresetController::readFile(const PresetFile& entry, std::vector<juce::St
     {
         presets.resize(sectionStart);
     }
+}
+
+TWLChecked<unsigned> QelPresetController::findFactoryDefault() const
+{
+    if (factoryFavourite.isValid())
+        if (const TWLChecked<unsigned> named = findPresetIndex(factoryFavourite.get()); named.isValid())
+            return named;
+    const auto first = std::find_if(presets.begin(), presets.end(), [](const Preset& p) { return p.isUser == 0; });
+    if (first == presets.end())
+        return {};
+    return unsigned(first - presets.begin());
 }
 
 TWLChecked<unsigned> QelPresetController::findPresetIndex(const juce::String& uuid) const

@@ -103,6 +103,9 @@ public:
     void reselectLastRecordedPreset();
     void restorePresetState(const juce::String& uuid, bool modifiedFlag);
     TWLChecked<unsigned> findPresetIndex(const juce::String& uuid) const;
+    // The preset the factory file names as its default, else the first
+    // factory preset; invalid when there is no factory preset.
+    TWLChecked<unsigned> findFactoryDefault() const;
     TWLChecked<juce::String> getPresetName(const juce::String& uuid) const;
     TWLChecked<juce::String> getPresetNote(const juce::String& uuid) const;
     juce::String getLastRecordedPresetName() const;
@@ -125,6 +128,9 @@ public:
     void updateModifiedState(TWLChecked<int> index, TWLChecked<float> normalised);
 
 private:
+    // The factory file's "favorite" at the last load; invalid for none.
+    TWLChecked<juce::String> factoryFavourite;
+
     enum class Missing
     {
         create,    // a missing file starts as an empty document

@@ -106,17 +106,19 @@ TEST_F(PresetFiles, FavouriteValuesAndDefaultPrecedence)
         json factoryFavourite;
         std::string expectedDefault;
         size_t expectedCount;
+        std::string expectedProgram; // the factory default, whatever the user chose
     };
     const std::vector<Case> cases{
-        {nullptr, nullptr, "F1", 4},
-        {json::array(), nullptr, "F1", 4},
-        {json::object(), nullptr, "F1", 4},
-        {5, nullptr, "F1", 3},             // the user file contributes nothing
-        {json::array({"x"}), nullptr, "F1", 3},
-        {"u1", "f3", "U1", 4},             // a user favourite naming a user preset wins
-        {"f2", "f3", "F3", 4},             // naming a factory preset yields to the factory's
-        {"f2", "gone", "F2", 4},
-        {"gone", nullptr, "F1", 4},
+        {nullptr, nullptr, "F1", 4, "F1"},
+        {json::array(), nullptr, "F1", 4, "F1"},
+        {json::object(), nullptr, "F1", 4, "F1"},
+        {5, nullptr, "F1", 3, "F1"},             // the user file contributes nothing
+        {json::array({"x"}), nullptr, "F1", 3, "F1"},
+        {"u1", "f3", "U1", 4, "F3"},             // a user favourite naming a user preset wins
+        {"f2", "f3", "F3", 4, "F3"},             // naming a factory preset yields to the factory's
+        {"f2", "gone", "F2", 4, "F1"},
+        {"gone", nullptr, "F1", 4, "F1"},
+        {nullptr, "f2", "F2", 4, "F2"},
     };
     for (const Case& c : cases)
     {
@@ -131,6 +133,8 @@ TEST_F(PresetFiles, FavouriteValuesAndDefaultPrecedence)
         ASSERT_EQ(controller.presets.size(), c.expectedCount);
         EXPECT_EQ(controller.presets[controller.defaultIndex].name.toStdString(), c.expectedDefault);
         EXPECT_EQ(controller.currentIndex, controller.defaultIndex);
+        EXPECT_EQ(processor->getNumPrograms(), 1);
+        EXPECT_EQ(processor->getProgramName(0).toStdString(), c.expectedProgram);
     }
 }
 

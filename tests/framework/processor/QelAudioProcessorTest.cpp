@@ -99,6 +99,7 @@ TEST_F(Fixture, FreshInstanceIsStereoWithIdsInIndexOrder)
     }
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ(processor.getNumPrograms(), 1);
+    // No factory presets beside the test program: the program has no name.
     EXPECT_TRUE(processor.getProgramName(0).isEmpty());
     EXPECT_EQ(processor.getName(), "Ondalis");
 }
