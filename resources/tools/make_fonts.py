@@ -55,6 +55,17 @@ ICONS = {
     0xE80C: lambda: shapes.chevron("left"),       # step down
     0xE80D: lambda: shapes.chevron("right"),      # step up
 }
+# The Note grid's values: a note, then its dot (dotted) or its triplet mark.
+NOTE_SYMBOLS = {
+    0xE300: lambda: shapes.note_icon(stem=False),     # whole
+    0xE301: lambda: shapes.note_icon(open_head=True),  # half
+    0xE302: lambda: shapes.note_icon(),                # quarter
+    0xE303: lambda: shapes.note_icon(1),               # eighth
+    0xE304: lambda: shapes.note_icon(2),               # sixteenth
+    0xE305: lambda: shapes.note_icon(3),               # thirty-second
+    0xE306: lambda: shapes.dot_icon(),                 # dotted
+}
+TRIPLET_MARK, TRIPLET_SCALE = 0xE307, 0.55
 DEJAVU_SIGNS = (0x266F, 0x266D, 0x2714)  # sharp, flat, check mark
 # The value texts: digits, signs, note names and suffixes, units and the A/B letters.
 NUMBER_UNICODES = list(range(0x20, 0x7F)) + [0xB0, 0xD7, 0x2212, 0x221E]
@@ -227,9 +238,14 @@ def build_numbers_font(textv):
             glyphs.add(f"u{block + offset:04X}", draw, advance, block + offset)
 
     em = upm / 1000
-    for code, make in ICONS.items():
+    for code, make in {**ICONS, **NOTE_SYMBOLS}.items():
         icon = make()
         glyphs.add(f"u{code:04X}", lambda pen, icon=icon: icon.draw(pen, em), icon.advance * em, code)
+    # The triplet mark: the figure 3, smaller, its top level with the note's stem.
+    three = cmap[ord("3")]
+    rise = shapes.NOTE_TOP * em - cap * TRIPLET_SCALE
+    glyphs.add(f"u{TRIPLET_MARK:04X}", copy_glyph(source_set, three, (TRIPLET_SCALE, 0, 0, TRIPLET_SCALE, 0, rise)),
+               hmtx[three][0] * TRIPLET_SCALE, TRIPLET_MARK)
 
     def seq(text):
         return " ".join(names[ord(c)] if ord(c) in names else f"u{ord(c):04X}" for c in text)
@@ -325,6 +341,8 @@ TwlNumbersCompressed.ttf - family "Twl Numbers Compressed", font ids 3, 4, 5 (co
   (0.78; 0.64 and 0.9 wide; 0.64 raised to the cap height) and joined into one glyph;
 - arrows U+E80A-E80D and the icons (U+E104, E110, E111, E113, E114, E118, E11B-E120, E207, E208,
   E238, E23A, E23B, E906, E907): plain geometry drawn by resources/tools/iconshapes.py;
+- note values U+E300-E306 (whole to thirty-second note, dot): plain geometry drawn by
+  resources/tools/iconshapes.py; triplet mark U+E307: the instance's figure 3 at {TRIPLET_SCALE} of its size;
 - features: liga (unit texts to their glyphs), tnum (tabular digits), ss01 (narrow digits).
 
 PluginSymbols.otf - family "Twl Plugin Symbols", font id 6 (compiled in)
