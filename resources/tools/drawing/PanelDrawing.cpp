@@ -100,8 +100,20 @@ SkRect resolveBox(const Json& spec, const std::string& where)
         const SkRect area = areaHolding(u, where);
         box = SkRect::MakeLTRB(area.fLeft, u.fTop, area.fRight, u.fBottom);
     }
+    else if (spec.contains("beside"))
+    {
+        // A strip of the given extent left of, right of or below a control,
+        // 2 pixels off it (below: touching it), as long as its side.
+        const SkRect c = toRect(descriptor(spec["beside"].at(0), where).bounds);
+        const float extent = spec.at("extent").get<float>();
+        const std::string side = spec["beside"].at(1).get<std::string>();
+        if (side == "left") box = SkRect::MakeLTRB(c.fLeft - 2 - extent, c.fTop, c.fLeft - 2, c.fBottom);
+        else if (side == "right") box = SkRect::MakeLTRB(c.fRight + 2, c.fTop, c.fRight + 2 + extent, c.fBottom);
+        else if (side == "below") box = SkRect::MakeLTRB(c.fLeft, c.fBottom, c.fRight, c.fBottom + extent);
+        else refuse(where, "no side \"" + side + "\"");
+    }
     else
-        refuse(where, "a box needs one of area, params, header, column, gap or row");
+        refuse(where, "a box needs one of area, params, header, column, gap, row or beside");
     if (box.isEmpty()) refuse(where, "the box is empty");
     const float inset = spec.value("inset", 0.0f);
     return box.makeInset(inset, inset);
@@ -195,9 +207,23 @@ SkPath layLabel(const std::string& text, const SkFont& font, const SkRect& box, 
     return *best;
 }
 
+// Capitals this tall in pixels at 100 % are the least a text of the panel may
+// have and still be read.
+constexpr float minimumCapHeight = 7;
+
+void checkLegible(const SkFont& font, const std::string& where)
+{
+    SkFontMetrics metrics;
+    font.getMetrics(&metrics);
+    if (metrics.fCapHeight < minimumCapHeight)
+        refuse(where, "its cap height " + std::to_string(metrics.fCapHeight) + " px is below " +
+                          std::to_string(minimumCapHeight) + " px");
+}
+
 Json textElement(const std::string& text, const TextStyle& style, const SkRect& box, Align align,
                  const DrawingFonts& fonts, const std::string& where)
 {
+    checkLegible(fonts.font(style.fontId, style.size), where);
     const SkPath path = layLabel(text, fonts.font(style.fontId, style.size), box, align, where);
     return filledElement(path, style.fill, "?");
 }
@@ -327,6 +353,7 @@ Json valueText(int index, const std::string& text, const TextStyle& style, const
 {
     const std::string where = "param-string-translations " + std::to_string(index) + " \"" + text + "\"";
     const SkFont font = fonts.font(style.fontId, style.size);
+    checkLegible(font, where);
     SkFontMetrics metrics;
     font.getMetrics(&metrics);
     const TextOutline outline = outlineText(text, font);
@@ -412,10 +439,18 @@ void forEachSymbolValue(const Json& section, const Palette& palette, Each each)
     }
 }
 
-TextStyle valueStyle(const Json& section, int index, const Palette& palette)
+// A value's style: its parameter's, with the fill of the value's own entry in
+// "fills" where the parameter has one.
+TextStyle valueStyle(const Json& section, int index, size_t value, const Palette& palette)
 {
-    return styleFrom(entryFor(section, index), section.at("default"), palette,
-                     "param-string-translations " + std::to_string(index));
+    const std::string where = "param-string-translations " + std::to_string(index);
+    Json spec = entryFor(section, index);
+    if (spec.contains("fills"))
+    {
+        if (value >= spec["fills"].size()) refuse(where, "no fill for value " + std::to_string(value));
+        spec["fill"] = spec["fills"][value];
+    }
+    return styleFrom(spec, section.at("default"), palette, where);
 }
 
 // The HUD's states share one word ("Noise" of "Noise On" and "Noise Off").
@@ -516,7 +551,7 @@ Json buildDrawing(const Json& source, const DrawingFonts& fonts)
     const Json& values = source.at("param-string-translations");
     forEachValueParameter(values, [&](int index, size_t v, const ParamDescriptor& d) {
         doc["param-string-translations"][std::to_string(index)][std::to_string(v)]["en"] =
-            valueText(index, d.valueNames[v], valueStyle(values, index, palette), fonts);
+            valueText(index, d.valueNames[v], valueStyle(values, index, v, palette), fonts);
     });
 
     forEachSymbolValue(values, palette, [&](int index, size_t v, const SchemeColour& fill) {
@@ -563,7 +598,7 @@ Json buildTranslations(const Json& source, const Json& translations, const Drawi
             if (texts.size() != d.valueNames.size())
                 refuse("translations " + code, "one value text per value of parameter " + std::to_string(index));
             doc["param-string-translations"][std::to_string(index)][std::to_string(v)][code] =
-                valueText(index, texts[v].get<std::string>(), valueStyle(values, index, palette), fonts);
+                valueText(index, texts[v].get<std::string>(), valueStyle(values, index, v, palette), fonts);
         });
 
         // Symbols read the same in every language.

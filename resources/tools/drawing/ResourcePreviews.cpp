@@ -146,6 +146,8 @@ void drawPanelPreview(SkCanvas* canvas, const Json& drawing, bool dark, const st
         const std::string index = std::to_string(d.index);
         canvas->save();
         canvas->translate(d.bounds.x, d.bounds.y);
+        // A control draws inside its own bounds only.
+        canvas->clipRect(SkRect::MakeWH(d.bounds.width, d.bounds.height));
         drawElements(canvas, lookup(drawing, {"param-bgs", index}), dark);
         drawElements(canvas, lookup(drawing, {"param-labels", index, language}), dark);
         // Value texts are centred in the box that shows them, as the controls do.
