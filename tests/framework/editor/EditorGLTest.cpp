@@ -253,6 +253,8 @@ TEST_F(EditorGL, EveryNoteCellShowsItsValueWhileRateModeIsOnBpm)
                 }
             EXPECT_GE(float(ink), 12 * scale * scale) << "no value drawn in the cell of " << d.valueNames[v];
         }
+        const auto result = compareWithReference(grab, name, 8);
+        EXPECT_TRUE(result.ok) << result.message;
         editor.reset();
     }
 }
