@@ -47,6 +47,16 @@ class Icon:
                 points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
         return self.polygon(points, hole)
 
+    def ellipse(self, cx, cy, rx, ry, tilt=0, hole=False, steps=32):
+        """An ellipse turned by `tilt` degrees counter-clockwise."""
+        t = math.radians(tilt)
+        points = []
+        for i in range(steps):
+            a = 2 * math.pi * i / steps
+            x, y = rx * math.cos(a), ry * math.sin(a)
+            points.append((cx + x * math.cos(t) - y * math.sin(t), cy + x * math.sin(t) + y * math.cos(t)))
+        return self.polygon(points, hole)
+
     def regular(self, cx, cy, radii, count, rotation=90):
         """A star or polygon: the radii repeat around `count` points."""
         points = []
@@ -309,3 +319,59 @@ def prerelease_mark():
     icon.polygon([(280, CY - 270), (720, CY - 270), (600, CY - 40), (400, CY - 40)])
     icon.line(370, CY + 380, 630, CY + 380, 60)
     return icon
+
+
+# Note values of the numbers font -----------------------------------------------
+# Taller than the figures (the note grid shows them alone): the head sits on
+# the baseline, the stem rises to NOTE_TOP, and the glyph's ink starts at x 0
+# plus a side bearing, so that a dot or triplet mark follows at the advance.
+
+NOTE_TOP = 1080
+NOTE_BEARING = 50
+HEAD_RX, HEAD_RY, HEAD_TILT = 190, 135, 20
+STEM = 75
+FLAG_PITCH = 190
+
+
+def _head_extent():
+    """Half the width and half the height of the tilted head."""
+    t = math.radians(HEAD_TILT)
+    return (math.hypot(HEAD_RX * math.cos(t), HEAD_RY * math.sin(t)),
+            math.hypot(HEAD_RX * math.sin(t), HEAD_RY * math.cos(t)))
+
+
+def note_icon(flags=0, open_head=False, stem=True):
+    """A note: whole (no stem, open head), half (open), quarter, and eighth to
+    thirty-second with one to three flags."""
+    half_w, half_h = _head_extent()
+    cx, cy = NOTE_BEARING + half_w, half_h
+    icon = Icon()
+    if not stem:
+        # The whole note: a wider head with a slanted hole, thick at the sides.
+        rx, ry = HEAD_RX * 1.4, HEAD_RY * 1.1
+        cx = NOTE_BEARING + rx
+        icon.ellipse(cx, ry, rx, ry)
+        icon.ellipse(cx, ry, ry * 0.78, rx * 0.42, tilt=-55, hole=True)
+        icon.advance = cx + rx + NOTE_BEARING
+        return icon
+    icon.ellipse(cx, cy, HEAD_RX, HEAD_RY, HEAD_TILT)
+    if open_head:
+        icon.ellipse(cx, cy, HEAD_RX * 0.72, HEAD_RY * 0.45, HEAD_TILT, hole=True)
+    # The stem rises from the head's right edge, just inside it.
+    x = cx + half_w - STEM / 2 - 6
+    icon.rect(x - STEM / 2, cy + 20, STEM, NOTE_TOP - cy - 20)
+    right = cx + half_w
+    for k in range(flags):
+        top = NOTE_TOP - k * FLAG_PITCH
+        flag = [(x, top - 40), (x + 90, top - 150), (x + 200, top - 250), (x + 255, top - 370), (x + 225, top - 480)]
+        icon.polyline(flag, 80)
+        right = max(right, x + 255 + 40)
+    icon.advance = right + NOTE_BEARING
+    return icon
+
+
+def dot_icon():
+    """The dot of a dotted note, beside the head."""
+    _, half_h = _head_extent()
+    r = 62
+    return Icon(advance=NOTE_BEARING + 2 * r + 20).circle(NOTE_BEARING + r - 20, half_h, r)

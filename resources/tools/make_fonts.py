@@ -8,10 +8,12 @@ RESOURCES/plugin, each with its source's licence text and a provenance file.
 Debian's fonttools lives with Debian's interpreter, hence /usr/bin/python3."""
 
 import argparse
+import math
 import os
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.boundsPen import BoundsPen
 from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.transformPen import TransformPen
@@ -55,10 +57,27 @@ ICONS = {
     0xE80C: lambda: shapes.chevron("left"),       # step down
     0xE80D: lambda: shapes.chevron("right"),      # step up
 }
+# The Note grid's values: a note, then its dot (dotted) or its triplet mark.
+NOTE_SYMBOLS = {
+    0xE300: lambda: shapes.note_icon(stem=False),     # whole
+    0xE301: lambda: shapes.note_icon(open_head=True),  # half
+    0xE302: lambda: shapes.note_icon(),                # quarter
+    0xE303: lambda: shapes.note_icon(1),               # eighth
+    0xE304: lambda: shapes.note_icon(2),               # sixteenth
+    0xE305: lambda: shapes.note_icon(3),               # thirty-second
+    0xE306: lambda: shapes.dot_icon(),                 # dotted
+}
+TRIPLET_MARK, TRIPLET_SCALE = 0xE307, 0.55
+# The multiplier's unit is only ever written in Rate Multiplier's thumb, which
+# leans THUMB_LEAN degrees up to the right: its sign is drawn turned back by as
+# much, or the thumb would show a plus.
+MULTIPLIER_UNIT, THUMB_LEAN = 0xE809, 44
 DEJAVU_SIGNS = (0x266F, 0x266D, 0x2714)  # sharp, flat, check mark
 # The value texts: digits, signs, note names and suffixes, units and the A/B letters.
 NUMBER_UNICODES = list(range(0x20, 0x7F)) + [0xB0, 0xD7, 0x2212, 0x221E]
-NUMBER_WEIGHT, NARROW_WIDTH = 600, 75
+# Compressed: every value text of every control fits its thumb or box at
+# every value; the extra weight keeps the narrower stems as dark as before.
+NUMBER_WEIGHT, NUMBER_WIDTH, NARROW_WIDTH = 650, 68, 55
 
 
 class Glyphs:
@@ -170,7 +189,7 @@ def static_instance(variable, unicodes, location):
 
 
 def build_numbers_font(textv):
-    regular = static_instance(textv, NUMBER_UNICODES, {"wght": NUMBER_WEIGHT, "wdth": 100, "slnt": 0})
+    regular = static_instance(textv, NUMBER_UNICODES, {"wght": NUMBER_WEIGHT, "wdth": NUMBER_WIDTH, "slnt": 0})
     narrow = static_instance(textv, [ord(c) for c in "0123456789"],
                              {"wght": NUMBER_WEIGHT, "wdth": NARROW_WIDTH, "slnt": 0})
     dejavu = open_source(DEJAVU_FILE, DEJAVU_PACKAGE)
@@ -224,12 +243,19 @@ def build_numbers_font(textv):
             if block != 0xE800 and offset > 6:
                 continue
             draw, advance = unit_glyph(text, source_set, cmap, hmtx, size, squeeze, cap * (1 - size) if raise_to_cap else 0)
+            if block + offset == MULTIPLIER_UNIT:
+                draw = turned(draw, -THUMB_LEAN)
             glyphs.add(f"u{block + offset:04X}", draw, advance, block + offset)
 
     em = upm / 1000
-    for code, make in ICONS.items():
+    for code, make in {**ICONS, **NOTE_SYMBOLS}.items():
         icon = make()
         glyphs.add(f"u{code:04X}", lambda pen, icon=icon: icon.draw(pen, em), icon.advance * em, code)
+    # The triplet mark: the figure 3, smaller, its top level with the note's stem.
+    three = cmap[ord("3")]
+    rise = shapes.NOTE_TOP * em - cap * TRIPLET_SCALE
+    glyphs.add(f"u{TRIPLET_MARK:04X}", copy_glyph(source_set, three, (TRIPLET_SCALE, 0, 0, TRIPLET_SCALE, 0, rise)),
+               hmtx[three][0] * TRIPLET_SCALE, TRIPLET_MARK)
 
     def seq(text):
         return " ".join(names[ord(c)] if ord(c) in names else f"u{ord(c):04X}" for c in text)
@@ -251,6 +277,17 @@ feature ss01 {{ sub @digits by @narrow; }} ss01;
 """
     metrics = (regular["hhea"].ascent, regular["hhea"].descent, cap, regular["OS/2"].sxHeight)
     return assemble_ttf(glyphs, "Twl Numbers Compressed", metrics, features)
+
+
+def turned(draw, degrees):
+    """An outline turned about the centre of its bounds."""
+    bounds = BoundsPen(None)
+    draw(bounds)
+    x0, y0, x1, y1 = bounds.bounds
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    a = math.radians(degrees)
+    c, s = math.cos(a), math.sin(a)
+    return lambda pen: draw(TransformPen(pen, (c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy)))
 
 
 def unit_glyph(text, glyph_set, cmap, hmtx, size, squeeze, rise):
@@ -318,13 +355,16 @@ plugin/.text2v.1 - family "Tarnwell Text Variable", font id 13
 
 TwlNumbersCompressed.ttf - family "Twl Numbers Compressed", font ids 3, 4, 5 (compiled in)
 - ASCII, degree, multiplication sign, minus, infinity and the tabular digits: Tarnwell Text at
-  wght {NUMBER_WEIGHT}, wdth 100, slnt 0 (static instance), outlines copied;
+  wght {NUMBER_WEIGHT}, wdth {NUMBER_WIDTH}, slnt 0 (static instance), outlines copied;
 - narrow digits (feature ss01): Tarnwell Text at wght {NUMBER_WEIGHT}, wdth {NARROW_WIDTH};
 - sharp U+266F, flat U+266D, check mark U+2714: DejaVu Sans, scaled to the em;
 - units U+E800-E809, U+EB00-EB06, U+EC00-EC06: the unit's letters of the same instance, scaled
-  (0.78; 0.64 and 0.9 wide; 0.64 raised to the cap height) and joined into one glyph;
+  (0.78; 0.64 and 0.9 wide; 0.64 raised to the cap height) and joined into one glyph; the multiplier
+  U+E809 turned {-THUMB_LEAN} degrees, against the lean of the thumb that shows it;
 - arrows U+E80A-E80D and the icons (U+E104, E110, E111, E113, E114, E118, E11B-E120, E207, E208,
   E238, E23A, E23B, E906, E907): plain geometry drawn by resources/tools/iconshapes.py;
+- note values U+E300-E306 (whole to thirty-second note, dot): plain geometry drawn by
+  resources/tools/iconshapes.py; triplet mark U+E307: the instance's figure 3 at {TRIPLET_SCALE} of its size;
 - features: liga (unit texts to their glyphs), tnum (tabular digits), ss01 (narrow digits).
 
 PluginSymbols.otf - family "Twl Plugin Symbols", font id 6 (compiled in)

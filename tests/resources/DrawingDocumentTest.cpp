@@ -24,7 +24,9 @@ struct Box
 
 Box boxOf(const ProductRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
-const std::vector<int> choiceParameters{0, 1, 4, 12, 18, 20};
+// The parameters whose values the drawing carries: the choices, and Note as
+// note symbols.
+const std::vector<int> valueDrawnParameters{0, 1, 2, 4, 12, 18, 20};
 
 // Every element list of a document with the name of the place it was found.
 void forEachList(const Json& doc, const std::function<void(const std::string&, const Json&)>& visit)
@@ -131,8 +133,8 @@ TEST(DrawingDocument, CarriesEveryParameterAndEveryValueInEnglish)
         EXPECT_FALSE(doc["param-bgs"].at(key).empty()) << i;
         EXPECT_FALSE(doc["param-labels"].at(key).at("en").empty()) << i;
     }
-    ASSERT_EQ(doc.at("param-string-translations").size(), choiceParameters.size());
-    for (int i : choiceParameters)
+    ASSERT_EQ(doc.at("param-string-translations").size(), valueDrawnParameters.size());
+    for (int i : valueDrawnParameters)
     {
         const Json& values = doc["param-string-translations"].at(std::to_string(i));
         ASSERT_EQ(values.size(), paramDescriptors[size_t(i)].valueNames.size()) << i;
@@ -184,7 +186,7 @@ TEST(DrawingDocument, EveryCoordinateLiesInsideItsPanelArea)
             for (const auto& [code, list] : d->at("param-labels").at(key).items())
                 expectPointsInside(list, parameterArea(i), "param-labels/" + key + "/" + code);
         }
-        for (int i : choiceParameters)
+        for (int i : valueDrawnParameters)
         {
             const ParamDescriptor& p = paramDescriptors[size_t(i)];
             const ProductRect& box = p.valueRects.empty() ? p.activeArea : p.valueRects.front();
@@ -227,7 +229,7 @@ TEST(TranslationsFile, AddsFrenchAndSpanishEverywhereWithoutTouchingEnglish)
         EXPECT_EQ(t.at("clump-labels").at(code).size(), drawingDocument()["clump-labels"]["en"].size());
         EXPECT_EQ(t.at("clump-labels-adv").at(code).size(), drawingDocument()["clump-labels-adv"]["en"].size());
         for (int i = 0; i < numParams; ++i) EXPECT_FALSE(t.at("param-labels").at(std::to_string(i)).at(code).empty());
-        for (int i : choiceParameters)
+        for (int i : valueDrawnParameters)
             for (size_t v = 0; v < paramDescriptors[size_t(i)].valueNames.size(); ++v)
                 EXPECT_FALSE(t["param-string-translations"].at(std::to_string(i)).at(std::to_string(v)).at(code).empty());
         for (const char* state : {"0", "1"}) EXPECT_FALSE(t.at("hud-controls").at("0").at(state).at(code).empty());

@@ -44,6 +44,8 @@ TEST(DrawingGenerator, RefusesWhatItCannotDrawFaithfully)
         {"glyph the font lacks", [](Json& s) { s["clump-labels"][0]["text"] = "TIMING \xE2\x9C\x94"; }, "lacks a glyph"},
         {"text too long for its place", [](Json& s) { s["clump-labels"][2]["text"] = "VACUUMTUBECOLOUR"; },
          "clump-labels label 2: \"VACUUMTUBECOLOUR\" does not fit"},
+        {"label too small to read", [](Json& s) { s["param-labels"]["5"]["size"] = 8; },
+         "param-labels 5: its cap height"},
         {"unknown colour", [](Json& s) { s["bg"][1]["fill"] = "mauve"; }, "bg item 1: no colour \"mauve\""},
         {"unknown parameter", [](Json& s) { s["bg"][1]["box"] = {{"params", {23}}}; }, "no parameter 23"},
         {"missing key", [](Json& s) { s["bg"][1].erase("box"); }, "bg item 1:"},

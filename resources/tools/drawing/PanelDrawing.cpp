@@ -4,6 +4,7 @@
 #include "product/TWLParamDescriptors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -99,8 +100,20 @@ SkRect resolveBox(const Json& spec, const std::string& where)
         const SkRect area = areaHolding(u, where);
         box = SkRect::MakeLTRB(area.fLeft, u.fTop, area.fRight, u.fBottom);
     }
+    else if (spec.contains("beside"))
+    {
+        // A strip of the given extent left of, right of or below a control,
+        // 2 pixels off it (below: touching it), as long as its side.
+        const SkRect c = toRect(descriptor(spec["beside"].at(0), where).bounds);
+        const float extent = spec.at("extent").get<float>();
+        const std::string side = spec["beside"].at(1).get<std::string>();
+        if (side == "left") box = SkRect::MakeLTRB(c.fLeft - 2 - extent, c.fTop, c.fLeft - 2, c.fBottom);
+        else if (side == "right") box = SkRect::MakeLTRB(c.fRight + 2, c.fTop, c.fRight + 2 + extent, c.fBottom);
+        else if (side == "below") box = SkRect::MakeLTRB(c.fLeft, c.fBottom, c.fRight, c.fBottom + extent);
+        else refuse(where, "no side \"" + side + "\"");
+    }
     else
-        refuse(where, "a box needs one of area, params, header, column, gap or row");
+        refuse(where, "a box needs one of area, params, header, column, gap, row or beside");
     if (box.isEmpty()) refuse(where, "the box is empty");
     const float inset = spec.value("inset", 0.0f);
     return box.makeInset(inset, inset);
@@ -194,9 +207,23 @@ SkPath layLabel(const std::string& text, const SkFont& font, const SkRect& box, 
     return *best;
 }
 
+// Capitals this tall in pixels at 100 % are the least a text of the panel may
+// have and still be read.
+constexpr float minimumCapHeight = 7;
+
+void checkLegible(const SkFont& font, const std::string& where)
+{
+    SkFontMetrics metrics;
+    font.getMetrics(&metrics);
+    if (metrics.fCapHeight < minimumCapHeight)
+        refuse(where, "its cap height " + std::to_string(metrics.fCapHeight) + " px is below " +
+                          std::to_string(minimumCapHeight) + " px");
+}
+
 Json textElement(const std::string& text, const TextStyle& style, const SkRect& box, Align align,
                  const DrawingFonts& fonts, const std::string& where)
 {
+    checkLegible(fonts.font(style.fontId, style.size), where);
     const SkPath path = layLabel(text, fonts.font(style.fontId, style.size), box, align, where);
     return filledElement(path, style.fill, "?");
 }
@@ -326,6 +353,7 @@ Json valueText(int index, const std::string& text, const TextStyle& style, const
 {
     const std::string where = "param-string-translations " + std::to_string(index) + " \"" + text + "\"";
     const SkFont font = fonts.font(style.fontId, style.size);
+    checkLegible(font, where);
     SkFontMetrics metrics;
     font.getMetrics(&metrics);
     const TextOutline outline = outlineText(text, font);
@@ -339,10 +367,90 @@ Json valueText(int index, const std::string& text, const TextStyle& style, const
     return Json::array({element});
 }
 
-TextStyle valueStyle(const Json& section, int index, const Palette& palette)
+// A note value ("1", "1/8 D", "1/16 T") in the symbols font's note glyphs:
+// the note, then its dot or its triplet mark.
+std::string noteSymbols(const std::string& name, const std::string& where)
 {
-    return styleFrom(entryFor(section, index), section.at("default"), palette,
-                     "param-string-translations " + std::to_string(index));
+    static const std::map<std::string, std::string> notes{{"1", "\uE300"},  {"1/2", "\uE301"},  {"1/4", "\uE302"},
+                                                          {"1/8", "\uE303"}, {"1/16", "\uE304"}, {"1/32", "\uE305"}};
+    static const std::map<std::string, std::string> marks{{"", ""}, {"D", "\uE306"}, {"T", "\uE307"}};
+    const size_t space = name.find(' ');
+    const auto note = notes.find(name.substr(0, space));
+    const auto mark = marks.find(space == std::string::npos ? "" : name.substr(space + 1));
+    if (note == notes.end() || mark == marks.end()) refuse(where, "no note symbol for \"" + name + "\"");
+    return note->second + mark->second;
+}
+
+// A value drawn as symbols, in the font and size of the parameter's value
+// texts: its ink moved to the origin and its ink box as its bounds, so that
+// whoever centres it centres what is seen.
+Json symbolValue(int index, size_t value, const SchemeColour& fill, const DrawingFonts& fonts)
+{
+    const ParamDescriptor& d = paramDescriptors[size_t(index)];
+    const std::string where = "param-string-translations " + std::to_string(index) + " value " + std::to_string(value);
+    const ParamDescriptor::ValueTextStyle& style = d.valueTextStyles.at(0);
+    const TextOutline outline =
+        outlineText(noteSymbols(d.valueNames.at(value), where), fonts.font(int(style.fontId), style.fontSize));
+    const SkRect box = valueBox(index);
+    if (outline.ink.width() > box.width() - 4 || outline.ink.height() > box.height() - 4)
+        refuse(where, "does not fit the value box");
+    SkPath path;
+    outline.path.offset(-outline.ink.fLeft, -outline.ink.fTop, &path);
+    Json element = filledElement(path, fill, "?");
+    storeBounds(element, SkRect::MakeWH(outline.ink.width(), outline.ink.height()));
+    return Json::array({element});
+}
+
+// The symbol values again, each centred on its value button (rounded to
+// whole pixels), for the control's background list: a grid whose buttons
+// carry no labels of their own still shows what each one stands for.
+Json withValueMarks(Json background, int index, const Json& values)
+{
+    const ParamDescriptor& d = paramDescriptors[size_t(index)];
+    for (size_t v = 0; v < d.valueRects.size(); ++v)
+    {
+        Json mark = values.at(std::to_string(v)).at("en").at(0);
+        const Json& b = mark.at("bounds");
+        const ProductRect& r = d.valueRects[v];
+        const float x = std::round(r.x - d.bounds.x + (r.width - b[2].get<float>()) / 2);
+        const float y = std::round(r.y - d.bounds.y + (r.height - b[3].get<float>()) / 2);
+        SkPath path;
+        loadPath(mark).offset(x, y, &path);
+        storePath(mark, path);
+        mark.erase("bounds");
+        mark["tag"] = "value-marks";
+        checkInside(mark, parameterRegion(index), "value marks " + std::to_string(index));
+        background.push_back(mark);
+    }
+    return background;
+}
+
+template <typename Each>
+void forEachSymbolValue(const Json& section, const Palette& palette, Each each)
+{
+    if (!section.contains("symbols")) return;
+    const Json& symbols = section["symbols"];
+    const SchemeColour& fill = palette(symbols.at("fill"), "param-string-translations symbols");
+    for (const Json& i : symbols.at("params"))
+    {
+        const int index = i.get<int>();
+        const ParamDescriptor& d = descriptor(i, "param-string-translations symbols");
+        for (size_t v = 0; v < d.valueNames.size(); ++v) each(index, v, fill);
+    }
+}
+
+// A value's style: its parameter's, with the fill of the value's own entry in
+// "fills" where the parameter has one.
+TextStyle valueStyle(const Json& section, int index, size_t value, const Palette& palette)
+{
+    const std::string where = "param-string-translations " + std::to_string(index);
+    Json spec = entryFor(section, index);
+    if (spec.contains("fills"))
+    {
+        if (value >= spec["fills"].size()) refuse(where, "no fill for value " + std::to_string(value));
+        spec["fill"] = spec["fills"][value];
+    }
+    return styleFrom(spec, section.at("default"), palette, where);
 }
 
 // The HUD's states share one word ("Noise" of "Noise On" and "Noise Off").
@@ -443,8 +551,19 @@ Json buildDrawing(const Json& source, const DrawingFonts& fonts)
     const Json& values = source.at("param-string-translations");
     forEachValueParameter(values, [&](int index, size_t v, const ParamDescriptor& d) {
         doc["param-string-translations"][std::to_string(index)][std::to_string(v)]["en"] =
-            valueText(index, d.valueNames[v], valueStyle(values, index, palette), fonts);
+            valueText(index, d.valueNames[v], valueStyle(values, index, v, palette), fonts);
     });
+
+    forEachSymbolValue(values, palette, [&](int index, size_t v, const SchemeColour& fill) {
+        doc["param-string-translations"][std::to_string(index)][std::to_string(v)]["en"] =
+            symbolValue(index, v, fill, fonts);
+    });
+    if (values.contains("symbols"))
+        for (const Json& i : values["symbols"].at("params"))
+        {
+            const std::string key = std::to_string(i.get<int>());
+            doc["param-bgs"][key] = withValueMarks(doc["param-bgs"][key], i.get<int>(), doc["param-string-translations"][key]);
+        }
 
     for (size_t state = 0; state < 2; ++state)
         doc["hud-controls"]["0"][std::to_string(state)]["en"] =
@@ -479,7 +598,13 @@ Json buildTranslations(const Json& source, const Json& translations, const Drawi
             if (texts.size() != d.valueNames.size())
                 refuse("translations " + code, "one value text per value of parameter " + std::to_string(index));
             doc["param-string-translations"][std::to_string(index)][std::to_string(v)][code] =
-                valueText(index, texts[v].get<std::string>(), valueStyle(values, index, palette), fonts);
+                valueText(index, texts[v].get<std::string>(), valueStyle(values, index, v, palette), fonts);
+        });
+
+        // Symbols read the same in every language.
+        forEachSymbolValue(values, palette, [&](int index, size_t v, const SchemeColour& fill) {
+            doc["param-string-translations"][std::to_string(index)][std::to_string(v)][code] =
+                symbolValue(index, v, fill, fonts);
         });
 
         const std::string word = languageTexts(translations, code, "hud").get<std::string>();

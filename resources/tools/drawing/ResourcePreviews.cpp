@@ -67,6 +67,7 @@ void numbersSheet(SkCanvas* canvas, const DrawingFonts& fonts)
     for (uint32_t c : {0xE104u, 0xE110u, 0xE111u, 0xE113u, 0xE114u, 0xE118u, 0xE11Bu, 0xE11Cu, 0xE11Du, 0xE11Eu,
                        0xE11Fu, 0xE120u, 0xE207u, 0xE208u, 0xE238u, 0xE23Au, 0xE23Bu, 0xE906u, 0xE907u})
         codes.push_back(c);
+    for (uint32_t c = 0xE300; c <= 0xE307; ++c) codes.push_back(c);
     const SkFont font = fonts.font(4, 20);
     const int columns = 16;
     for (size_t i = 0; i < codes.size(); ++i)
@@ -145,6 +146,8 @@ void drawPanelPreview(SkCanvas* canvas, const Json& drawing, bool dark, const st
         const std::string index = std::to_string(d.index);
         canvas->save();
         canvas->translate(d.bounds.x, d.bounds.y);
+        // A control draws inside its own bounds only.
+        canvas->clipRect(SkRect::MakeWH(d.bounds.width, d.bounds.height));
         drawElements(canvas, lookup(drawing, {"param-bgs", index}), dark);
         drawElements(canvas, lookup(drawing, {"param-labels", index, language}), dark);
         // Value texts are centred in the box that shows them, as the controls do.

@@ -10,6 +10,7 @@
 
 #include "product/TWLDisplayOrder.h"
 #include "product/TWLParamConversion.h"
+#include "product/TWLParamDescriptors.h"
 
 #include <X11/keysym.h>
 
@@ -192,6 +193,70 @@ TEST_F(EditorGL, WholeWindowMatchesItsReferencesAtBothScalesAndInDark)
     expectWindowMatches(100, false, false, "editor_window_100_closed_light");
     expectWindowMatches(100, true, false, "editor_window_100_open_light");
     expectWindowMatches(200, true, true, "editor_window_200_open_dark");
+}
+
+// With Rate Mode on BPM the Note grid is what a musician picks a note value
+// from: every one of its cells shows its value, not only the selected one.
+// The whole window, pane closed and open, at both scales, in both schemes and
+// in English and French, against its reviewed reference.
+TEST_F(EditorGL, EveryNoteCellShowsItsValueWhileRateModeIsOnBpm)
+{
+    setReal(RateMode, 0.0f);
+    const struct
+    {
+        int percent;
+        bool paneOpen, dark;
+        QelLanguage::Language language;
+    } cases[] = {
+        {100, false, false, QelLanguage::English}, {100, true, false, QelLanguage::English},
+        {200, true, false, QelLanguage::English},  {100, false, true, QelLanguage::English},
+        {100, true, true, QelLanguage::English},   {200, true, true, QelLanguage::English},
+        {100, false, false, QelLanguage::French},  {100, true, false, QelLanguage::French},
+        {200, true, false, QelLanguage::French},   {100, false, true, QelLanguage::French},
+        {100, true, true, QelLanguage::French},    {200, true, true, QelLanguage::French},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string name = "editor_bpm_" + std::to_string(c.percent) + (c.paneOpen ? "_open_" : "_closed_")
+                                 + (c.dark ? "dark_" : "light_") + QelLanguage::languageCode(c.language);
+        SCOPED_TRACE(name);
+        prepareOpening(c.percent, c.paneOpen, c.dark);
+        QelUserPrefs prefs;
+        prefs.language.set(c.language);
+        auto& e = show();
+        ASSERT_TRUE(waitUntilViewable(e));
+        const TestImage grab = settledGrab(e);
+        QelControl* note = e.controlFor(Note);
+        ASSERT_NE(note, nullptr);
+        const float scale = float(c.percent) / 100.0f;
+        const auto toWindow = [&](float x, float y) {
+            return note->localPointToGlobal(juce::Point<float>(x, y)).roundToInt() - e.getScreenPosition();
+        };
+        // The grid's own background: its top right corner, right of the
+        // shorter top row.
+        const auto emptySpot = toWindow(175, 12);
+        const auto ground = grab.rgba(emptySpot.x, emptySpot.y);
+        const ParamDescriptor& d = paramDescriptors[Note];
+        for (size_t v = 0; v < d.valueRects.size(); ++v)
+        {
+            const ProductRect& r = d.valueRects[v];
+            // Inside the cell, clear of the selection's outline.
+            const auto from = toWindow(r.x - d.bounds.x + 4, r.y - d.bounds.y + 4);
+            const auto to = toWindow(r.x - d.bounds.x + r.width - 4, r.y - d.bounds.y + r.height - 4);
+            int ink = 0;
+            for (int y = from.y; y < to.y; ++y)
+                for (int x = from.x; x < to.x; ++x)
+                {
+                    const auto p = grab.rgba(x, y);
+                    if (std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 150)
+                        ++ink;
+                }
+            EXPECT_GE(float(ink), 12 * scale * scale) << "no value drawn in the cell of " << d.valueNames[v];
+        }
+        const auto result = compareWithReference(grab, name, 8);
+        EXPECT_TRUE(result.ok) << result.message;
+        editor.reset();
+    }
 }
 
 // Runs as its own CTest entry with LC_NUMERIC=de_DE.UTF-8: a host that takes

@@ -159,8 +159,11 @@ TEST(TextWindow, PopupMenuOpenedByARightClick)
         valueElements.push_back(elements.at(0));
         juce::PopupMenu::Item item;
         item.itemID = 100 + i;
-        auto value = std::make_unique<QelDrawableCustomComponent>(item, QeDrawingLayer::fromJSON(elements, "default", {}),
-                                                                  QeDrawingLayer::fromJSON(elements, "dark", {}));
+        // Trem Type's values are coloured for the filled box they stand on:
+        // white in the light scheme, near black in the dark one. The light
+        // menu takes the dark variant, its highlight the light one.
+        auto value = std::make_unique<QelDrawableCustomComponent>(item, QeDrawingLayer::fromJSON(elements, "dark", {}),
+                                                                  QeDrawingLayer::fromJSON(elements, "default", {}));
         values.emplace_back(value.get());
         menu.addCustomItem(100 + i, std::move(value));
     }
@@ -225,7 +228,7 @@ TEST(TextWindow, PopupMenuOpenedByARightClick)
         const auto bounds = menuWindow.getLocalArea(&value, value.getLocalBounds());
         const auto covered = coveredPixels(value.layers[item.highlighted ? 1 : 0], bounds);
         ASSERT_GT(covered.size(), 20u) << item.index;
-        const uint32_t colour = fillColour(valueElements[size_t(item.index)], item.highlighted ? "dark" : "default");
+        const uint32_t colour = fillColour(valueElements[size_t(item.index)], item.highlighted ? "default" : "dark");
         int wrong = 0;
         for (const auto p : covered)
         {

@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 #include "GoldenImage.h"
 
+#include "framework/processor/QelParameterValues.h"
 #include "framework/widgets/controls/QelNumberControl.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ public:
     }
 
     void sync() { setDisplayValue(parameter->getValue()); }
+    float valueTextWidth() { return buildValueText().width; }
+    float boxWidth() const { return box.w; }
     juce::Point<float> centre() const { return {box.x + box.w / 2, box.y + box.h / 2}; }
 
     void down(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {}, int clicks = 1)
@@ -210,4 +213,27 @@ TEST_F(NumberFixture, LevelFillCoversTheBoxUpToTheValue)
     // The 1-pixel line straddles two pixels, each half covered.
     EXPECT_LT(line[0], under[0] - 60) << "the level line, darker than the fill";
     EXPECT_LT(line[0], filled[0] - 30);
+}
+
+// Every value of every number box reads whole inside the box, with a pixel
+// and more to spare on each side.
+TEST_F(NumberFixture, ValueTextsFitTheirBoxAtEveryValue)
+{
+    for (const ParamDescriptor& d : paramDescriptors)
+    {
+        if (d.controlKind != 6)
+            continue;
+        SCOPED_TRACE(d.name);
+        const unsigned index = unsigned(d.index);
+        TestNumberControl control(processor, index);
+        const int steps = 400;
+        for (int step = 0; step <= steps; ++step)
+        {
+            param(index).setValue(float(step) / float(steps));
+            control.sync();
+            const float width = control.valueTextWidth();
+            ASSERT_LE(width, control.boxWidth() - 4)
+                << "\"" << formatValueText(index, real(index)).first << "\" is wider than its box";
+        }
+    }
 }

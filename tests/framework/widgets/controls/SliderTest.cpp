@@ -5,6 +5,10 @@
 #include "ControlTestSupport.h"
 #include "GoldenImage.h"
 
+#include "framework/processor/QelLanguage.h"
+#include "framework/processor/QelParameterValues.h"
+#include "framework/ui/drawing/QeDrawingJSON.h"
+#include "framework/ui/drawing/QeDrawingLayer.h"
 #include "framework/widgets/controls/QelSlider.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +57,16 @@ public:
         const auto placement = thumbPlacement(*geometry, true, thumb.x, thumb.w, thumb.h, float(getHeight()));
         return juce::Rectangle<float>(thumb.x, thumb.y, thumb.w, thumb.h).transformedBy(placement).getCentre();
     }
+
+    // The thumb's outline where the painter draws it.
+    juce::Path thumbOutline() const
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle(thumb.x, thumb.y, thumb.w, thumb.h, descriptor.cornerRadius);
+        outline.applyTransform(thumbPlacement(*geometry, true, thumb.x, thumb.w, thumb.h, float(getHeight())));
+        return outline;
+    }
+    float valueTextWidth() { return buildValueText().width; }
 
     std::vector<int> heldCodes;
 };
@@ -260,4 +274,55 @@ TEST_F(SliderFixture, Style10PopUpOpensWithShiftAndClosesOnFocusLoss)
     EXPECT_GT(slider.textWidth, 0.0f);
     EXPECT_FLOAT_EQ(slider.thumb.w, std::max(row.cornerRadius + 2, 6.0f) + slider.textWidth);
     EXPECT_FLOAT_EQ(slider.thumb.h, std::max(slider.textHeight + 6, 19.0f));
+}
+
+// A slider as a musician reads it: at either end of its range the thumb
+// leaves the parameter's name (in every shipped language) uncovered, and at
+// every value the value text fits inside the thumb.
+TEST_F(SliderFixture, ThumbsLeaveLabelsUncoveredAndHoldTheirValueTextsAtEveryValue)
+{
+    auto drawing = QeDrawingJSON::getShared();
+    ASSERT_TRUE(drawing && drawing->document());
+    drawing->mergeTranslationsOnce();
+    const auto& labels = jsonMember(*drawing->document(), "param-labels");
+    for (const ParamDescriptor& d : paramDescriptors)
+    {
+        if (d.controlKind != 0)
+            continue;
+        SCOPED_TRACE(d.name);
+        const unsigned index = unsigned(d.index);
+        TestSlider slider(processor, index);
+        std::vector<SkRect> inks;
+        for (const QelLanguage::Language language : {QelLanguage::English, QelLanguage::French, QelLanguage::Spanish})
+            for (const QeDrawingElement& e :
+                 QeDrawingLayer::fromJSON(languageMember(jsonMember(labels, std::to_string(index)),
+                                                         QelLanguage::languageCode(language)),
+                                          "default", {})
+                     .elements)
+                inks.push_back(e.path.computeTightBounds());
+        const int steps = 400;
+        float widest = 0;
+        std::string widestText;
+        for (int step = 0; step <= steps; ++step)
+        {
+            param(index).setValue(float(step) / float(steps));
+            slider.sync();
+            const float width = slider.valueTextWidth();
+            if (width > widest)
+            {
+                widest = width;
+                widestText = formatValueText(index, real(index)).first;
+            }
+            if (step != 0 && step != steps)
+                continue;
+            const juce::Path outline = slider.thumbOutline();
+            for (const SkRect& ink : inks)
+                for (float y = ink.fTop; y <= ink.fBottom; y += 0.5f)
+                    for (float x = ink.fLeft; x <= ink.fRight; x += 0.5f)
+                        ASSERT_FALSE(outline.contains(x, y))
+                            << "the thumb at " << (step == 0 ? "its minimum" : "its maximum") << " covers the label at "
+                            << x << ", " << y;
+        }
+        EXPECT_LE(widest, float(d.sliderSize) - 4) << "\"" << widestText << "\" is wider than the thumb";
+    }
 }
