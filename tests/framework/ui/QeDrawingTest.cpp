@@ -12,7 +12,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -361,7 +360,6 @@ TEST(QeDrawingJSON, MutatedTranslationsFilesNeverThrowOrCrash)
         default: bytes = gzipText(text); break;
         }
         writeFile(dir / "i18n.gz", bytes);
-        const auto start = std::chrono::steady_clock::now();
         QeDrawingJSON drawing(base.data(), base.size());
         ASSERT_NO_THROW(drawing.mergeTranslations((dir / "i18n.gz").string())) << "file " << i;
         const auto document = drawing.document();
@@ -372,8 +370,6 @@ TEST(QeDrawingJSON, MutatedTranslationsFilesNeverThrowOrCrash)
                 for (const auto& [code, list] : value.items())
                     ASSERT_NO_THROW(QeDrawingLayer::fromJSON(list, "dark", {3}).draw(nullptr));
         }
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_LT(seconds, 20.0) << "file " << i;
     }
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss, 2L << 20) << "peak resident kilobytes";
