@@ -250,6 +250,15 @@ public:
     void setDarkMode(int value);
     void setGranularity(int value);
     void setDoubleClickKeyEntry(int value);
+    // The two preference rules every control follows, applied alike when the
+    // window is built and when a preference or MIDI learn changes.
+    // The wheel moves sliders, number boxes and choice lists of kind 13
+    // only, and only with Scrolling on.
+    void applyScrolling(QelControl& control) const;
+    // A click takes the keyboard focus unless a double click is what starts
+    // typed entry, or MIDI learn is on and the control is HQ Mode (which
+    // learns nothing).
+    static void applyFocusOnClick(QelControl& control);
     void toggleParameterLock(unsigned index);
     // The default preset (locked parameters keep their values), then no locks.
     void resetAllToDefaults();

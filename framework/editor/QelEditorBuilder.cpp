@@ -88,7 +88,8 @@ void QelAudioProcessorEditor::buildUI()
                                                                  : mainPanel.get();
         control->setBounds(toInt(d.bounds).translated(-panel->getX(), -panel->getY()));
         control->doubleClickEntry = int(prefs.doubleClickKeyEntry.value);
-        control->scrollingEnabled = prefs.scrolling.value != QelUserPrefs::Toggle::off;
+        applyFocusOnClick(*control);
+        applyScrolling(*control);
         control->tooltipsEnabled = prefs.tooltips.value != QelUserPrefs::Toggle::off;
         control->granularityPref = int(prefs.granularity.value);
         control->setWantsKeyboardFocus(true);

@@ -432,12 +432,9 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
             break;
         case MenuAction::ToggleScrolling:
         {
-            const bool on = flip(prefs.scrolling);
+            flip(prefs.scrolling);
             for (auto& c : controls)
-            {
-                const int kind = c->descriptor.controlKind;
-                c->scrollingEnabled = on && (kind == 0 || kind == 6 || kind == 13);
-            }
+                applyScrolling(*c);
             break;
         }
         case MenuAction::ToggleTooltips:
