@@ -20,6 +20,7 @@
 #include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
 #include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelPopupMenuHandler.h"
 #include "framework/editor/QelPresetDialogs.h"
 #include "framework/editor/QelPresetView.h"
 #include "framework/editor/QelTaskButtons.h"
@@ -54,6 +55,7 @@ class QelRenderContext;
 class QelHUDControl;
 
 class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                public QelPopupMenuHandler,
                                 public QelSignals::Trackable,
                                 public juce::FileDragAndDropTarget,
                                 public juce::Timer,
@@ -308,7 +310,6 @@ public:
     int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
-    bool menuOpen = false; // a popup menu of the editor is showing
     juce::Component::SafePointer<juce::Component> focusOwed; // see claimOwedFocus
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};

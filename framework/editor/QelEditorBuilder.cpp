@@ -94,6 +94,7 @@ void QelAudioProcessorEditor::buildUI()
         control->granularityPref = int(prefs.granularity.value);
         control->setWantsKeyboardFocus(true);
         control->updateStyle({int(resolveLanguage()), scheme}, hoverMarkers);
+        control->menuOpenChanged.connect(&QelPopupMenuHandler::setMenuOpen, this);
         control->abAction.connect(&QelAudioProcessorEditor::abActionRequested, this);
         panel->addAndMakeVisible(*control);
         panel->children.push_back(control);
@@ -120,6 +121,7 @@ void QelAudioProcessorEditor::buildUI()
         presetView->dialogRequested.connect(&QelAudioProcessorEditor::pushModalState, this, QelModalState(2),
                                             std::placeholders::_1);
         presetView->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
+        presetView->menuOpenChanged.connect(&QelPopupMenuHandler::setMenuOpen, this);
         contentComponent->children.push_back(presetView);
         contentComponent->addChildComponent(*presetView);
     }
