@@ -294,6 +294,9 @@ public:
     juce::Image layoutImage; // render thread
     QelSketchPublic productSketch;
     bool renderHasDspInfo = false; // render thread
+    // Panels beyond the fixed ones, for rows of panel id 4; none in this
+    // product.
+    std::vector<std::shared_ptr<juce::Component>> extraPanels;
     std::shared_ptr<QelMetaComponent> advancedPanel, contentComponent, mainPanel, stripPanel, bottomPanel;
     std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
     std::shared_ptr<QelHUDControl> hudControl;
@@ -304,7 +307,10 @@ public:
     // preset controller.
     std::shared_ptr<QelPresetView> presetView;
     QelTooltipWindow tooltipWindow;
+    // Every control in parameter order (entry i is parameter i's in this
+    // product), and those a sketch draws.
     std::vector<std::shared_ptr<QelControl>> controls;
+    std::vector<std::shared_ptr<QelComponent>> sketchControls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
     std::set<unsigned> hiddenParameters;
     int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
