@@ -359,7 +359,8 @@ TEST_F(EveryControl, EachStepMovesTheParameterAndEachGestureIsOneUndoStep)
     {
         const Row& row = table[r];
         if (r % once.size() == 0 || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off)
-            || row.doubleClickEntry != (editor->prefs.doubleClickKeyEntry.value == QelUserPrefs::KeyEntryValue::doubleClick))
+            || row.doubleClickEntry
+                   != (editor->prefs.doubleClickKeyEntry.value == QelUserPrefs::KeyEntryValue::doubleClick))
         {
             close();
             QelUserPrefs prefs;
