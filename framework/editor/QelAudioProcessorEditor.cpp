@@ -454,8 +454,7 @@ void QelAudioProcessorEditor::toggleMidiLearn()
     for (auto& c : controls)
     {
         c->midiLearnActive = midiLearnOn;
-        const bool noFocusOnClick = c->doubleClickEntry == 1 || (midiLearnOn && c->index == HQMode);
-        c->setMouseClickGrabsKeyboardFocus(!noFocusOnClick);
+        applyFocusOnClick(*c);
         c->updateMouseCursor();
     }
     productSketch.midiLearnActive = midiLearnOn;

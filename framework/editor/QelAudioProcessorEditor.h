@@ -20,6 +20,7 @@
 #include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
 #include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelPopupMenuHandler.h"
 #include "framework/editor/QelPresetDialogs.h"
 #include "framework/editor/QelPresetView.h"
 #include "framework/editor/QelTaskButtons.h"
@@ -54,6 +55,7 @@ class QelRenderContext;
 class QelHUDControl;
 
 class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                public QelPopupMenuHandler,
                                 public QelSignals::Trackable,
                                 public juce::FileDragAndDropTarget,
                                 public juce::Timer,
@@ -250,6 +252,15 @@ public:
     void setDarkMode(int value);
     void setGranularity(int value);
     void setDoubleClickKeyEntry(int value);
+    // The two preference rules every control follows, applied alike when the
+    // window is built and when a preference or MIDI learn changes.
+    // The wheel moves sliders, number boxes and choice lists of kind 13
+    // only, and only with Scrolling on.
+    void applyScrolling(QelControl& control) const;
+    // A click takes the keyboard focus unless a double click is what starts
+    // typed entry, or MIDI learn is on and the control is HQ Mode (which
+    // learns nothing).
+    static void applyFocusOnClick(QelControl& control);
     void toggleParameterLock(unsigned index);
     // The default preset (locked parameters keep their values), then no locks.
     void resetAllToDefaults();
@@ -283,6 +294,9 @@ public:
     juce::Image layoutImage; // render thread
     QelSketchPublic productSketch;
     bool renderHasDspInfo = false; // render thread
+    // Panels beyond the fixed ones, for rows of panel id 4; none in this
+    // product.
+    std::vector<std::shared_ptr<juce::Component>> extraPanels;
     std::shared_ptr<QelMetaComponent> advancedPanel, contentComponent, mainPanel, stripPanel, bottomPanel;
     std::shared_ptr<QelLayoutComponent> layoutComponent, advancedLayoutComponent;
     std::shared_ptr<QelHUDControl> hudControl;
@@ -293,13 +307,15 @@ public:
     // preset controller.
     std::shared_ptr<QelPresetView> presetView;
     QelTooltipWindow tooltipWindow;
+    // Every control in parameter order (entry i is parameter i's in this
+    // product), and those a sketch draws.
     std::vector<std::shared_ptr<QelControl>> controls;
+    std::vector<std::shared_ptr<QelComponent>> sketchControls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
     std::set<unsigned> hiddenParameters;
     int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
-    bool menuOpen = false; // a popup menu of the editor is showing
     juce::Component::SafePointer<juce::Component> focusOwed; // see claimOwedFocus
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};

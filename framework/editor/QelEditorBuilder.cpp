@@ -1,15 +1,12 @@
 // The window's component tree: the panels, the panel drawing behind them, the
-// product display, one control per parameter of the kinds built so far, the
-// toolbars, the preset browser and the modal viewer.
+// product display, the parameter controls, the toolbars, the preset browser
+// and the modal viewer.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/editor/QelControlBuilder.h"
 #include "framework/editor/QelToolbar.h"
 #include "framework/widgets/controls/QelHUDControl.h"
-#include "framework/widgets/controls/QelIndexedControl.h"
-#include "framework/widgets/controls/QelNumberControl.h"
-#include "framework/widgets/controls/QelSlider.h"
-#include "framework/widgets/controls/QelToggle.h"
 #include "product/TWLPanelLayout.h"
 #include "product/TWLParamDescriptors.h"
 
@@ -19,30 +16,6 @@ juce::Rectangle<int> toInt(const ProductRect& r)
 {
     return juce::Rectangle<float>(r.x, r.y, r.width, r.height).toNearestInt();
 }
-
-// The control of a descriptor's kind; null for a kind this window does not
-// build yet.
-std::shared_ptr<QelControl> makeControl(QelAudioParameter* parameter, unsigned index)
-{
-    const auto& d = paramDescriptors.at(index);
-    switch (d.controlKind)
-    {
-    case 0:
-        return std::make_shared<QelSlider>(parameter, index, 0, unsigned(d.sliderSize));
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-        return std::make_shared<QelIndexedControl>(parameter, index);
-    case 7:
-    case 8:
-        return std::make_shared<QelToggle>(parameter, index, d.valueRects);
-    case 6:
-        return std::make_shared<QelNumberControl>(parameter, index);
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 void QelAudioProcessorEditor::buildUI()
@@ -51,8 +24,7 @@ void QelAudioProcessorEditor::buildUI()
         {mainPanel.get(), mainPanelBounds},
         {stripPanel.get(), sidebarBounds},
         {advancedPanel.get(), advancedPaneBounds},
-        {bottomPanel.get(), {mainToolbarBounds.x, mainToolbarBounds.y, mainToolbarBounds.width,
-                             mainToolbarBounds.height + bottomBarBounds.height}},
+        {bottomPanel.get(), bottomBarBounds},
     }};
 
     addAndMakeVisible(*contentComponent);
@@ -75,30 +47,28 @@ void QelAudioProcessorEditor::buildUI()
                                            : bottomPanel));
     }
 
+    QelBuiltControls built = buildControls(paramDescriptors, processor, productSketch,
+                                           {*mainPanel, *stripPanel, *advancedPanel, *bottomPanel, extraPanels},
+                                           [this](QelControl& control) {
+                                               control.menuOpenChanged.connect(&QelPopupMenuHandler::setMenuOpen, this);
+                                               control.abAction.connect(&QelAudioProcessorEditor::abActionRequested,
+                                                                        this);
+                                           });
+    controls = std::move(built.controls);
+    sketchControls = std::move(built.sketchControls);
     const int scheme = colourScheme();
     const bool hoverMarkers = prefs.hoverMarkers.value != QelUserPrefs::Toggle::off;
-    for (unsigned i = 0; i < unsigned(numParams); ++i)
+    for (auto& control : controls)
     {
-        auto control = makeControl(&processor.getParameterAt(i), i);
-        if (!control)
-            continue;
-        const auto& d = paramDescriptors.at(i);
-        QelMetaComponent* panel = d.panel == 1 ? stripPanel.get()
-                                  : d.panel == 2 || d.panel == 3 ? advancedPanel.get()
-                                                                 : mainPanel.get();
-        control->setBounds(toInt(d.bounds).translated(-panel->getX(), -panel->getY()));
         control->doubleClickEntry = int(prefs.doubleClickKeyEntry.value);
-        control->scrollingEnabled = prefs.scrolling.value != QelUserPrefs::Toggle::off;
+        applyFocusOnClick(*control);
+        applyScrolling(*control);
         control->tooltipsEnabled = prefs.tooltips.value != QelUserPrefs::Toggle::off;
         control->granularityPref = int(prefs.granularity.value);
-        control->setWantsKeyboardFocus(true);
         control->updateStyle({int(resolveLanguage()), scheme}, hoverMarkers);
-        control->abAction.connect(&QelAudioProcessorEditor::abActionRequested, this);
-        panel->addAndMakeVisible(*control);
-        panel->children.push_back(control);
-        controlsByIndex[i] = control.get();
-        productSketch.controlsByIndex[i] = control.get();
-        controls.push_back(std::move(control));
+        // A later control of an index replaces an earlier one.
+        controlsByIndex[control->index] = control.get();
+        productSketch.controlsByIndex[control->index] = control.get();
     }
 
     // The HUD's switches, in the strip beside the display.
@@ -119,6 +89,7 @@ void QelAudioProcessorEditor::buildUI()
         presetView->dialogRequested.connect(&QelAudioProcessorEditor::pushModalState, this, QelModalState(2),
                                             std::placeholders::_1);
         presetView->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
+        presetView->menuOpenChanged.connect(&QelPopupMenuHandler::setMenuOpen, this);
         contentComponent->children.push_back(presetView);
         contentComponent->addChildComponent(*presetView);
     }

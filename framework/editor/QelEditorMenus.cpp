@@ -312,7 +312,7 @@ void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Co
 
     PopupInfo info = target.info;
     info.component = dynamic_cast<QelComponent*>(eventComponent);
-    menuOpen = true;
+    setMenuOpen(true);
     menu.setLookAndFeel(&lookAndFeel->lookAndFeel);
     menu.showMenuAsync(menuOptions(*contentComponent, position).withMinimumWidth(30),
                        juce::ModalCallbackFunction::forComponent(pluginMenuResult, this, info));
@@ -321,7 +321,7 @@ void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Co
 void QelAudioProcessorEditor::showSubMenu(juce::Point<int> position, juce::PopupMenu menu)
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    menuOpen = true;
+    setMenuOpen(true);
     menu.setLookAndFeel(&lookAndFeel->lookAndFeel);
     menu.showMenuAsync(menuOptions(*contentComponent, position),
                        juce::ModalCallbackFunction::forComponent(pluginMenuResult, this, PopupInfo{}));
@@ -358,7 +358,7 @@ void QelAudioProcessorEditor::pluginMenuResult(int result, QelAudioProcessorEdit
         return;
     qelGuarded([&] {
         editor->stopLoadMeasurements();
-        editor->menuOpen = false;
+        editor->setMenuOpen(false);
         if (editor->bannerToolbar)
             editor->bannerToolbar->resetMenuButtons();
         if (info.component != nullptr)
@@ -432,12 +432,9 @@ void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& inf
             break;
         case MenuAction::ToggleScrolling:
         {
-            const bool on = flip(prefs.scrolling);
+            flip(prefs.scrolling);
             for (auto& c : controls)
-            {
-                const int kind = c->descriptor.controlKind;
-                c->scrollingEnabled = on && (kind == 0 || kind == 6 || kind == 13);
-            }
+                applyScrolling(*c);
             break;
         }
         case MenuAction::ToggleTooltips:

@@ -167,10 +167,23 @@ void QelAudioProcessorEditor::setDoubleClickKeyEntry(int value)
     for (auto& c : controls)
     {
         c->doubleClickEntry = value;
-        c->setMouseClickGrabsKeyboardFocus(!(doubleClick || (c->midiLearnActive && c->index == HQMode)));
+        applyFocusOnClick(*c);
     }
     productSketch.doubleClickKeyEntry.post(value);
     productSketch.setMouseClickGrabsKeyboardFocus(!doubleClick);
+}
+
+void QelAudioProcessorEditor::applyScrolling(QelControl& control) const
+{
+    const int kind = control.descriptor.controlKind;
+    control.scrollingEnabled = prefs.scrolling.value != QelUserPrefs::Toggle::off
+                               && (kind == 0 || kind == 6 || kind == 13);
+}
+
+void QelAudioProcessorEditor::applyFocusOnClick(QelControl& control)
+{
+    const bool noFocusOnClick = control.doubleClickEntry == 1 || (control.midiLearnActive && control.index == HQMode);
+    control.setMouseClickGrabsKeyboardFocus(!noFocusOnClick);
 }
 
 void QelAudioProcessorEditor::toggleParameterLock(unsigned index)

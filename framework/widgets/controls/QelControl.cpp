@@ -1230,7 +1230,12 @@ QelControl::Options QelBlankControl::makeOptions(const ParamDescriptor& d)
 }
 
 QelBlankControl::QelBlankControl(QelAudioParameter* parameter, unsigned index)
-    : QelControl(parameter, index, makeOptions(paramDescriptors.at(index)))
+    : QelBlankControl(parameter, index, tableRow(index))
+{
+}
+
+QelBlankControl::QelBlankControl(QelAudioParameter* parameter, unsigned index, const ParamDescriptor& descriptor)
+    : QelControl(parameter, index, makeOptions(descriptor), descriptor)
 {
     finishConstruction();
 }

@@ -376,5 +376,7 @@ class QelBlankControl : public QelControl
 {
 public:
     QelBlankControl(QelAudioParameter* parameter, unsigned index);
+    // A descriptor of the caller's, which must outlive the painter.
+    QelBlankControl(QelAudioParameter* parameter, unsigned index, const ParamDescriptor& descriptor);
     static Options makeOptions(const ParamDescriptor& descriptor);
 };

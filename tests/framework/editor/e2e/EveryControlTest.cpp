@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -55,7 +56,9 @@ struct Row
     unsigned index;
     float start; // real value the host sets first
     std::vector<Step> steps;
-    bool scrolling = true; // the preference the editor opened with
+    // The preferences the editor opened with.
+    bool scrolling = true;
+    bool doubleClickEntry = false; // Keyboard Focus "Double-Click"
 };
 
 Step drag(juce::Point<int> by, int modifiers, float value, int undo = 1)
@@ -141,8 +144,9 @@ std::vector<Row> rows()
 {
     std::vector<Row> table;
     const juce::Point<float> centre{0.5f, 0.5f};
-    auto add = [&](unsigned index, float start, std::vector<Step> steps, bool scrolling = true) {
-        table.push_back({index, start, std::move(steps), scrolling});
+    auto add = [&](unsigned index, float start, std::vector<Step> steps, bool scrolling = true,
+                   bool doubleClickEntry = false) {
+        table.push_back({index, start, std::move(steps), scrolling, doubleClickEntry});
     };
     auto then = [](std::vector<Step> a, const std::vector<Step>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -255,6 +259,27 @@ std::vector<Row> rows()
     Step ignored = wheel(true, 50.0f, 0);
     ignored.focused = false;
     add(Wave, 50.0f, {ignored}, false);
+    // With Scrolling on the wheel still moves only sliders and number boxes:
+    // it neither changes nor focuses a switch, a button toggle or a choice.
+    auto unmoved = [&](float value) {
+        std::vector<Step> steps{wheel(true, value, 0), wheel(false, value, 0)};
+        for (Step& s : steps)
+            s.focused = false;
+        return steps;
+    };
+    // Each from the value its rows above left, which the rows below expect.
+    for (const auto& [index, value] : std::vector<std::pair<unsigned, float>>{
+             {MasterOnOff, 0.0f}, {TempoSync, 0.0f}, {HQMode, 1.0f}, {TremType, 0.0f}, {RateMode, 0.0f},
+             {Note, 6.0f}, {VolumeComp, 0.0f}})
+        add(index, value, unmoved(value));
+    // With Keyboard Focus "Double-Click" from the start a click still works
+    // the control but leaves the keyboard where it was.
+    auto unfocused = [](Step s) {
+        s.focused = false;
+        return s;
+    };
+    add(Depth, 50.0f, {unfocused(press(50.0f)), unfocused(click(tick(Depth, 25.0f), 25.0f))}, true, true);
+    add(MasterOnOff, 1.0f, {unfocused(click(centre, 0.0f))}, true, true);
     // Number boxes: 124 pixels of drag cover the range; arrows as on a
     // slider, on the box's own grid.
     add(InputTrim, 0.0f, then({wheel(true, 1.5f, 1)}, typedEntry(InputTrim, "-6.5", 1.5f, -6.5f)));
@@ -333,10 +358,15 @@ TEST_F(EveryControl, EachStepMovesTheParameterAndEachGestureIsOneUndoStep)
     for (size_t r = 0; r < table.size(); ++r)
     {
         const Row& row = table[r];
-        if (r % once.size() == 0 || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off))
+        if (r % once.size() == 0 || row.scrolling != (editor->prefs.scrolling.value != QelUserPrefs::Toggle::off)
+            || row.doubleClickEntry
+                   != (editor->prefs.doubleClickKeyEntry.value == QelUserPrefs::KeyEntryValue::doubleClick))
         {
             close();
-            QelUserPrefs().scrolling.set(row.scrolling ? QelUserPrefs::Toggle::on : QelUserPrefs::Toggle::off);
+            QelUserPrefs prefs;
+            prefs.scrolling.set(row.scrolling ? QelUserPrefs::Toggle::on : QelUserPrefs::Toggle::off);
+            prefs.doubleClickKeyEntry.set(row.doubleClickEntry ? QelUserPrefs::KeyEntryValue::doubleClick
+                                                               : QelUserPrefs::KeyEntryValue::singleClick);
             ASSERT_TRUE(showAndWait());
         }
         // Host automation moves the value and records no undo step.

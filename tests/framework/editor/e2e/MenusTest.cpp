@@ -7,6 +7,7 @@
 
 #include "FakeBrowser.h"
 #include "HostedEditor.h"
+#include "PresetBrowserE2E.h"
 #include "ToolbarMenus.h"
 #include "XWindowSize.h"
 
@@ -540,4 +541,43 @@ TEST_F(PluginMenus, TheMidiLearnOverlayMatchesItsReviewedPicture)
     pointerAway();
     const auto result = compareWithReference(grabAfterFrames(host->getScreenBounds()), "midi_learn_overlay", 8, 0.002);
     EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(PluginMenus, TheClickThatClosesAMenuReachesNothingBeneathIt)
+{
+    setUIScale(100);
+    ASSERT_TRUE(showAndWait());
+    // Each menu, closed by a click on Master On/Off, which lies outside every
+    // one of them and would switch the effect off if the click went through.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component*()> open;
+    };
+    const std::vector<Case> cases{
+        {"Trem Type's list", [&] { return MenuWindows::openAt(onControl(TremType)); }},
+        {"the plug-in menu", [&] { return rightClick(onContent(background)); }},
+        {"a preset row's menu",
+         [&]() -> juce::Component* {
+             using namespace PresetBrowserE2E;
+             QelPresetElement* row = openBrowser(*editor) ? rowNamed(*editor, "Default") : nullptr;
+             return row != nullptr ? MenuWindows::openAt(row->getScreenBounds().getCentre(), 3) : nullptr;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setReal(MasterOnOff, 1.0f);
+        const int undo = undoSteps();
+        ASSERT_NE(c.open(), nullptr);
+        clickAt(onControl(MasterOnOff));
+        ASSERT_TRUE(dispatchUntil([&] { return MenuWindows::showing().empty() && !editor->menuOpen; }));
+        // The server delivers in order: once a later click has reached the
+        // window, so has all of the closing one.
+        const int ups = seen.ups.load();
+        clickAt(onContent(background));
+        ASSERT_TRUE(dispatchUntil([&] { return seen.ups.load() > ups; }));
+        EXPECT_EQ(real(MasterOnOff), 1.0f);
+        EXPECT_EQ(undoSteps(), undo);
+    }
 }

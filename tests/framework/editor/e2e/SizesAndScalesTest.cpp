@@ -4,6 +4,7 @@
 // and the scaled windows match their reviewed pictures.
 
 #include "HostedEditor.h"
+#include "MenuWindows.h"
 #include "XWindowSize.h"
 
 #include <string>
@@ -81,6 +82,9 @@ TEST_F(SizesAndScales, TheWindowHasTheComputedSizeAndClicksReachEachControl)
                     });
                     EXPECT_TRUE(hit) << what << ": the click missed " << paramDescriptors.at(index).name;
                     reached += hit;
+                    // A choice control's list opened by the click is closed,
+                    // as the next click would only close it.
+                    ASSERT_TRUE(MenuWindows::closeAll() && dispatchUntil([&] { return !editor->menuOpen; })) << what;
                     // The host puts the value back, so that a switch that
                     // hides other controls leaves them where they were.
                     if (parameter.getValue() != before)

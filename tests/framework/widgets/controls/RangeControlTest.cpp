@@ -7,6 +7,7 @@
 
 #include "ControlTestSupport.h"
 #include "GLTestWindow.h"
+#include "RangeRows.h"
 #include "WindowInput.h"
 
 #include "framework/widgets/controls/QelRangeControl.h"
@@ -17,20 +18,6 @@
 
 namespace
 {
-
-// A 160-pixel track whose middle line is at y 25, in a 188 x 60 control.
-ParamDescriptor rangeRow(unsigned index, int32_t keepAbove, int32_t keepBelow)
-{
-    ParamDescriptor row = paramDescriptors.at(index);
-    row.horizontal = true;
-    row.bounds = {0, 0, 188, 60};
-    row.activeArea = {14, 20, 160, 10};
-    row.hoverMarkerRect = {0, 0, 188, 60};
-    row.scaleMarks.clear();
-    row.keepAboveIndex = keepAbove;
-    row.keepBelowIndex = keepBelow;
-    return row;
-}
 
 const ParamDescriptor& lowRow()
 {
