@@ -145,6 +145,16 @@ public:
     std::vector<KeyRecord> keyDowns;
 };
 
+// A real processor whose parameters the controls under test are bound to,
+// read and set in real units.
+struct BoundControlFixture : ::testing::Test
+{
+    QelAudioProcessor processor;
+    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
+    float real(unsigned index) { return param(index).getRealValue(); }
+    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
+};
+
 // What the host hears: values and gestures, with the gesture count of each
 // source at the moment of each value.
 struct HostListener : juce::AudioProcessorParameter::Listener

@@ -112,12 +112,8 @@ std::vector<MenuItemInfo> itemsOf(const juce::PopupMenu& menu)
     return items;
 }
 
-struct IndexedFixture : ::testing::Test
+struct IndexedFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 } // namespace

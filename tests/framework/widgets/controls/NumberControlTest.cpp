@@ -27,12 +27,8 @@ public:
     juce::Point<float> centre() const { return {box.x + box.w / 2, box.y + box.h / 2}; }
 };
 
-struct NumberFixture : ::testing::Test
+struct NumberFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 float fineStepAt(unsigned index, float real)

@@ -45,12 +45,8 @@ public:
     std::vector<int> heldCodes;
 };
 
-struct SliderFixture : ::testing::Test
+struct SliderFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 } // namespace

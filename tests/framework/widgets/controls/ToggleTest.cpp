@@ -46,13 +46,8 @@ public:
     const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 };
 
-struct ToggleFixture : ::testing::Test
+struct ToggleFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
-
     static TestImage render(QelToggle& toggle)
     {
         TestImage image(toggle.getWidth(), toggle.getHeight(), kRGBA_8888_SkColorType);
