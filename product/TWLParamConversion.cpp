@@ -34,7 +34,6 @@ constexpr std::array<Mapping, numParams> mappings = [] {
     return m;
 }();
 
-// Single precision throughout; the linear form multiplies first, then adds.
 constexpr float curveAt(const Mapping& m, float a) { return (m.p * a + m.q) / (a + m.r); }
 
 constexpr bool curvesMeetTheirRows()
@@ -52,6 +51,7 @@ constexpr bool curvesMeetTheirRows()
 static_assert(curvesMeetTheirRows(), "a curved mapping misses its row's ends or centre, or has its pole inside");
 } // namespace
 
+// Single precision throughout; the linear form multiplies first, then adds.
 float formulaFrom0to1(uint32_t index, float a) noexcept
 {
     if (index >= uint32_t(numParams))
