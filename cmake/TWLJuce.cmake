@@ -6,6 +6,9 @@
 # are passed on.
 
 find_package(JUCE CONFIG REQUIRED) # no version: the package accepts only an exact match
+# The X server that JUCE's windows live on, which the GUI tests and the
+# window benchmarks also talk to directly.
+find_package(X11 REQUIRED)
 
 set(TWL_JUCE_MODULES
   juce::juce_core

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/TWLBiquadDesign.h"
+#include "product/TWLParamConversion.h"
 #include "product/TWLParamGrid.h"
 #include "product/TWLParamSpec.h"
 #include "product/TWLTubeCurve.h"
@@ -53,50 +54,7 @@ void designForEveryChannel(TWLBiquadM<T>& bank, unsigned type, double sampleRate
 }
 } // namespace
 
-float TWL0004DSP::normaliseParameter(unsigned index, float v)
-{
-    switch (index)
-    {
-    case Note:
-        return v / 15.0f;
-    case Tempo:
-        return (60.0f - 2.0f * v) / (-240.0f - v);
-    case Rate:
-        return v / 20.0f;
-    case RateMultiplier:
-        return v / 7.0f;
-    case Depth:
-    case Wave:
-    case Symmetry:
-    case Bias:
-        return v / 100.0f;
-    case TubeColor:
-        return v / 200.0f;
-    case TremType:
-        return v * 0.125f;
-    case Swing:
-        return (v + 100.0f) / 200.0f;
-    case PhaseOffset:
-    case StereoPhase:
-        return v / 360.0f;
-    case InputTrim:
-    case OutputTrim:
-        return (v + 24.0f) / 36.0f;
-    case TubeNoiseGain:
-        return (v + 96.0f) / 120.0f;
-    case PreprocessInputGain:
-    case PostprocessOutputGain:
-        return (v + 30.0f) / 60.0f;
-    case MasterOnOff:
-    case RateMode:
-    case TempoSync:
-    case VolumeComp:
-    case HQMode:
-        return v;
-    default:
-        return 0.0f;
-    }
-}
+float TWL0004DSP::normaliseParameter(unsigned index, float v) { return convertTo0to1(index, v); }
 
 float TWL0004DSP::snapParameter(unsigned index, float v)
 {

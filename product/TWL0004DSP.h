@@ -33,8 +33,7 @@ public:
     void reset() override;
     void onRestart() override;
 
-    // Real parameter value to 0..1, the inverse of the host conversion; 0 above
-    // index 22.
+    // Real parameter value to 0..1: the product's convertTo0to1.
     static float normaliseParameter(unsigned index, float realValue);
     // A real value snapped to the parameter's grid.
     static float snapParameter(unsigned index, float realValue);

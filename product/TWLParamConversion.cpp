@@ -3,56 +3,65 @@
 #include "product/TWLParamGrid.h"
 #include "product/TWLParamSpec.h"
 
-// Single precision throughout; linear formulas multiply first, then add.
-// Every formula maps 0 to the row's minimum and 1 to its maximum.
+#include <array>
+
+namespace
+{
+// A row's mapping from normalised to real, derived from its range. Linear:
+// a x span + min. Curved: the hyperbola (p a + q) / (a + r) through
+// (0, min), (0.5, centre) and (1, max), its pole beyond the range (Tempo:
+// p = -240, q = -60, r = -2, so 0.5 gives exactly 120).
+struct Mapping
+{
+    bool curved;
+    float min, span;
+    float p, q, r;
+};
+
+constexpr Mapping mappingOf(const ParamSpec& s)
+{
+    if (s.centreValue == 0.0f)
+        return {false, s.minValue, s.maxValue - s.minValue, 0.0f, 0.0f, 0.0f};
+    const float r = (s.centreValue - s.maxValue) / (s.maxValue + s.minValue - 2.0f * s.centreValue);
+    const float q = s.minValue * r;
+    return {true, 0.0f, 0.0f, s.maxValue * (1.0f + r) - q, q, r};
+}
+
+constexpr std::array<Mapping, numParams> mappings = [] {
+    std::array<Mapping, numParams> m{};
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = mappingOf(paramSpecs[i]);
+    return m;
+}();
+
+constexpr float curveAt(const Mapping& m, float a) { return (m.p * a + m.q) / (a + m.r); }
+
+constexpr bool curvesMeetTheirRows()
+{
+    for (size_t i = 0; i < mappings.size(); ++i)
+    {
+        const ParamSpec& s = paramSpecs[i];
+        const Mapping& m = mappings[i];
+        if (m.curved && (curveAt(m, 0.0f) != s.minValue || curveAt(m, 0.5f) != s.centreValue ||
+                         curveAt(m, 1.0f) != s.maxValue || (-m.r >= 0.0f && -m.r <= 1.0f)))
+            return false;
+    }
+    return true;
+}
+static_assert(curvesMeetTheirRows(), "a curved mapping misses its row's ends or centre, or has its pole inside");
+} // namespace
+
+// Single precision throughout; the linear form multiplies first, then adds.
 float formulaFrom0to1(uint32_t index, float a) noexcept
 {
-    switch (index)
-    {
-        case MasterOnOff:
-        case RateMode:
-        case TempoSync:
-        case VolumeComp:
-        case HQMode:
-            return a;
-        case Note:
-            return a * 15.0f;
-        case Tempo:
-        {
-            // The one curved mapping: 0.5 gives exactly 120; the pole is at 2.
-            const float numerator = -240.0f * a - 60.0f;
-            const float denominator = a - 2.0f;
-            return numerator / denominator;
-        }
-        case Rate:
-            return a * 20.0f;
-        case RateMultiplier:
-            return a * 7.0f;
-        case Depth:
-        case Wave:
-        case Symmetry:
-        case Bias:
-            return a * 100.0f;
-        case TubeColor:
-            return a * 200.0f;
-        case TremType:
-            return a * 8.0f;
-        case Swing:
-            return a * 200.0f - 100.0f;
-        case PhaseOffset:
-        case StereoPhase:
-            return a * 360.0f;
-        case InputTrim:
-        case OutputTrim:
-            return a * 36.0f - 24.0f;
-        case TubeNoiseGain:
-            return a * 120.0f - 96.0f;
-        case PreprocessInputGain:
-        case PostprocessOutputGain:
-            return a * 60.0f - 30.0f;
-        default:
-            return 0.0f;
-    }
+    if (index >= uint32_t(numParams))
+        return 0.0f;
+    const Mapping& m = mappings[index];
+    if (m.curved)
+        return curveAt(m, a);
+    // A zero minimum is not added: -0 + 0 would turn -0 into +0.
+    const float scaled = a * m.span;
+    return m.min == 0.0f ? scaled : scaled + m.min;
 }
 
 float convertFrom0to1(uint32_t index, float normalised) noexcept
@@ -64,45 +73,10 @@ float convertFrom0to1(uint32_t index, float normalised) noexcept
 
 float convertTo0to1(uint32_t index, float x) noexcept
 {
-    switch (index)
-    {
-        case MasterOnOff:
-        case RateMode:
-        case TempoSync:
-        case VolumeComp:
-        case HQMode:
-            return x;
-        case Note:
-            return x / 15.0f;
-        case Tempo:
-            return (60.0f - 2.0f * x) / (-240.0f - x);
-        case Rate:
-            return x / 20.0f;
-        case RateMultiplier:
-            return x / 7.0f;
-        case Depth:
-        case Wave:
-        case Symmetry:
-        case Bias:
-            return x / 100.0f;
-        case TubeColor:
-            return x / 200.0f;
-        case TremType:
-            return x * 0.125f;
-        case Swing:
-            return (x + 100.0f) / 200.0f;
-        case PhaseOffset:
-        case StereoPhase:
-            return x / 360.0f;
-        case InputTrim:
-        case OutputTrim:
-            return (x + 24.0f) / 36.0f;
-        case TubeNoiseGain:
-            return (x + 96.0f) / 120.0f;
-        case PreprocessInputGain:
-        case PostprocessOutputGain:
-            return (x + 30.0f) / 60.0f;
-        default:
-            return 0.0f;
-    }
+    if (index >= uint32_t(numParams))
+        return 0.0f;
+    const Mapping& m = mappings[index];
+    if (m.curved)
+        return (m.r * x - m.q) / (m.p - x);
+    return (x - m.min) / m.span;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// Every mapping is read from the parameter's paramSpecs row: its range, and
+// for a curved one the value at 0.5.
+
 // Normalised (0..1, as the host and the controls exchange it) to real value in
 // the parameter's units, on its fine grid and limited to its range. An index
 // outside 0..22 gives 0. Pure: any thread, no allocation, no exception.

@@ -127,8 +127,10 @@ void QelAudioProcessorEditor::construct()
     // reports one) in place of the parameter's own value.
     hostTempo.set(120.0);
     if (QelControl* tempo = controlFor(Tempo))
-        tempo->setHostDriven(convertFrom0to1(TempoSync, processor.getParameterAt(TempoSync).getValue()) == 1.0f,
-                             false);
+    {
+        const float sync = convertFrom0to1(TempoSync, processor.getParameterAt(TempoSync).getValue());
+        tempo->setHostDriven(QelAudioProcessor::tempoFollowsHost(sync), false);
+    }
 
     glContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
     glContext.setRenderer(this);

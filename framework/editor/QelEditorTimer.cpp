@@ -106,7 +106,7 @@ void QelAudioProcessorEditor::followHostTempo(bool tempoSyncChanged, bool& links
     QelControl* syncControl = controlFor(TempoSync);
     const float syncValue =
         syncControl != nullptr ? syncControl->displayValue.load() : processor.getParameterAt(TempoSync).getValue();
-    const bool syncOn = convertFrom0to1(TempoSync, syncValue) == 1.0f;
+    const bool syncOn = QelAudioProcessor::tempoFollowsHost(convertFrom0to1(TempoSync, syncValue));
     auto* tempoUI = processor.parameterUIs[Tempo];
     const bool tempoLinks = !paramDescriptors.at(Tempo).switchedLinks.empty();
 

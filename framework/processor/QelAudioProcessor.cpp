@@ -531,11 +531,7 @@ void QelAudioProcessor::reset()
         readParametersForSegment();
         pendingValues[MasterOnOff].set = false;
         pendingPrevious[MasterOnOff].set = false;
-        if (pendingValues[TempoSync].set && pendingValues[TempoSync].value == 1.0f)
-        {
-            pendingValues[Tempo] = {};
-            pendingPrevious[Tempo].set = false;
-        }
+        substituteHostTempo(std::nullopt);
         passPendingValues(*host);
         // Master On/Off and a synced tempo were held back: the next block
         // passes every value again.

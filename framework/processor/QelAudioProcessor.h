@@ -163,6 +163,11 @@ public:
                                                              unsigned oversamplingFactor);
     ~QelAudioProcessor() override;
 
+    // The host-tempo rule: while Tempo Sync is on (its real value exactly 1)
+    // the Tempo the engine plays and the editor shows is the host's, never
+    // the parameter's own. The block code, reset and the editor all ask here.
+    static constexpr bool tempoFollowsHost(float tempoSyncReal) noexcept { return tempoSyncReal == 1.0f; }
+
     // juce::AudioProcessor
     const juce::String getName() const override;
     juce::StringArray getAlternateDisplayNames() const override;
@@ -308,6 +313,10 @@ private:
     void buildParameterLinks();
     void applyLayoutRules(const TWLAbstractDSP::HostConfig& config);
     void readParametersForSegment();
+    // The host-tempo rule on the values about to be passed: with Tempo Sync
+    // pending on, the pending Tempo becomes the host's tempo, or is held back
+    // while there is none.
+    void substituteHostTempo(std::optional<double> hostBpm) noexcept;
     void passPendingValues(TWLPublicDSP& host);
     // Runs the tasks queued for the audio thread; nearly every block finds
     // none, which is answered inline.

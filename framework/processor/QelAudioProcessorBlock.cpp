@@ -151,6 +151,14 @@ void QelAudioProcessor::readParametersForSegment()
     }
 }
 
+void QelAudioProcessor::substituteHostTempo(std::optional<double> hostBpm) noexcept
+{
+    if (!pendingValues[TempoSync].set || !tempoFollowsHost(pendingValues[TempoSync].value))
+        return;
+    pendingValues[Tempo] = hostBpm ? PendingValue{float(*hostBpm), true} : PendingValue{};
+    pendingPrevious[Tempo].set = false;
+}
+
 void QelAudioProcessor::passPendingValues(TWLPublicDSP& host)
 {
     for (size_t i = 0; i < size_t(numParams); ++i)
@@ -314,11 +322,7 @@ void QelAudioProcessor::processSamples(TWLPublicDSP& host, const MidiChangeMap& 
                 {
                     const double tempo = hostTempo.get();
                     host.activeDSP->setPositionAndTempo(hostPpq.get() + offset * tempo / 60.0, tempo);
-                    if (pendingValues[TempoSync].set && pendingValues[TempoSync].value == 1.0f)
-                    {
-                        pendingValues[Tempo] = {float(tempo), true};
-                        pendingPrevious[Tempo].set = false;
-                    }
+                    substituteHostTempo(tempo);
                 }
                 if (start == 0)
                 {

@@ -111,7 +111,7 @@ TEST(ParamGrid, IndexAboveTheTableIsRejected)
 // rule are checked on rows made for the purpose.
 TEST(ParamGrid, FlagsUnusedByTheProductFollowTheRule)
 {
-    ParamSpec base{0, -1000.f, 1000.f, 0.f, {1, 100, 1, 1, 1, 10}, 0, 0, 0, -1.f, "x", 0, 0, 0};
+    ParamSpec base{0, -1000.f, 1000.f, 0.f, {1, 100, 1, 1, 1, 10}, 0, 0, 0, -1.f, "x", 0, 0, 0, 0.f};
 
     ParamSpec fixedFine = base;
     fixedFine.decadeSteps = 1;

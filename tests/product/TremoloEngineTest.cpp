@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineRig.h"
+#include "product/TWLParamConversion.h"
 #include "product/TWLTubeCurve.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ParamSweep.h"
 
 namespace
 {
@@ -46,6 +48,21 @@ Signal sine(unsigned channels, size_t length, double hz, double sampleRate)
 void makeDry(EngineRig& rig)
 {
     rig.set(TubeColor, 0.0f);
+}
+
+// The engine host normalises with the engine's own function: it must be the
+// product's conversion to the bit, or the engine would see another value than
+// the host and the controls for the same setting.
+TEST(TremoloEngine, NormaliserIsTheProductConversionOnEveryParameter)
+{
+    for (const ParamSpec& spec : paramSpecs)
+    {
+        const auto i = unsigned(spec.index);
+        for (const float v : realValueSweep(spec))
+            ASSERT_TRUE(sameFloat(TWL0004DSP::normaliseParameter(i, v), convertTo0to1(i, v)))
+                << spec.id << " at " << v;
+    }
+    EXPECT_EQ(TWL0004DSP::normaliseParameter(unsigned(numParams), 5.0f), 0.0f);
 }
 
 TEST(TremoloEngine, BpmModeRateFollowsTempoNoteAndMultiplier)

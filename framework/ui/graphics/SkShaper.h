@@ -4,6 +4,7 @@
 #include "SkFontMgr.h"
 
 #include <memory>
+#include <vector>
 
 // Shapes UTF-8 text into positioned glyphs with HarfBuzz, split into runs of one
 // bidi level, script, language and font (with fallback fonts for characters the
@@ -91,6 +92,31 @@ public:
         virtual Buffer runBuffer(const RunInfo&) = 0;
         virtual void commitRunBuffer(const RunInfo&) = 0;
         virtual void commitLine() = 0;
+    };
+
+    // A handler that reads the runs one at a time: it keeps the run being
+    // shaped (glyphs, positions from `origin` on, clusters) for its
+    // commitRunBuffer and has no use for lines.
+    class RunCollector : public RunHandler
+    {
+    public:
+        void beginLine() override {}
+        void runInfo(const RunInfo&) override {}
+        void commitRunInfo() override {}
+        Buffer runBuffer(const RunInfo& info) override
+        {
+            glyphs.assign(info.glyphCount, 0);
+            positions.assign(info.glyphCount, {});
+            clusters.assign(info.glyphCount, 0);
+            return {glyphs.data(), positions.data(), nullptr, clusters.data(), origin};
+        }
+        void commitLine() override {}
+
+    protected:
+        std::vector<SkGlyphID> glyphs;
+        std::vector<SkPoint> positions;
+        std::vector<uint32_t> clusters;
+        SkPoint origin{0, 0};
     };
 
     static std::unique_ptr<SkShaper> Make(sk_sp<SkFontMgr> fontMgr = nullptr);

@@ -1,5 +1,6 @@
 #include "framework/ui/sketch/TWLLevelMeter.h"
 
+#include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 #include "product/TWLParamSpec.h"
 #include "vector/vTWL_vector.h"
@@ -9,29 +10,6 @@
 
 namespace
 {
-// The bound parameter's normalising formula, without grid or limits.
-float normalisedFor(int32_t index, float v)
-{
-    if (index < 0 || index >= numParams)
-        return 0.0f;
-    switch (index)
-    {
-    case 2: return v / 15.0f;
-    case 3: return (60.0f - 2.0f * v) / (-240.0f - v);
-    case 5: return v / 20.0f;
-    case 6: return v / 7.0f;
-    case 7: case 8: case 9: case 10: return v / 100.0f;
-    case 11: return v / 200.0f;
-    case 12: return v * 0.125f;
-    case 13: return (v + 100.0f) / 200.0f;
-    case 14: case 15: return v / 360.0f;
-    case 16: case 17: return (v + 24.0f) / 36.0f;
-    case 19: return (v + 96.0f) / 120.0f;
-    case 21: case 22: return (v + 30.0f) / 60.0f;
-    default: return v;
-    }
-}
-
 SkColor4f withLightness(const ParamDescriptor::Colour& rgb, float lightness(float))
 {
     TWLHSL hsl = rgbToHSL(rgb[0], rgb[1], rgb[2]);
@@ -126,7 +104,7 @@ void TWLLevelMeter::updateFrame(float dt)
     if (valueMapping)
         displayValue = valueMapping(displayLevel);
     else if (layout->hasParameter && !rawValue)
-        displayValue = normalisedFor(layout->parameterIndex, displayLevel);
+        displayValue = convertTo0to1(uint32_t(layout->parameterIndex), displayLevel);
     else
         displayValue = displayLevel;
     if (clampOutput)

@@ -148,13 +148,9 @@ bool acceptsStep(uint32_t index, int32_t valueKind, int32_t controlKind, int32_t
 {
     if (mode != granularityCoarse || valueKind != 10 || controlKind != 8)
         return true;
-    float bound;
-    if (index == 2)
-        bound = 15.0f;
-    else if (index == 6)
-        bound = 7.0f;
-    else
+    if (index != Note && index != RateMultiplier)
         return true;
+    const float bound = paramMaxValues[index];
     if (from > bound)
         return true;
     if (to > bound)

@@ -48,8 +48,8 @@ float nextValue(uint32_t index, int32_t mode, bool up, float real, bool wrapArou
                 const std::vector<float>& coarseValues);
 
 // Whether a step is taken (acceptsStep): in coarse mode the note
-// values of Note (index 2, bound 15) and Rate Multiplier (6, bound 7) on a
-// control with valueKind 10 and controlKind 8 move only within a family of
+// values of Note (index 2) and Rate Multiplier (6) up to their maxima, on a
+// control with valueKind 10 and controlKind 8, move only within a family of
 // three.
 bool acceptsStep(uint32_t index, int32_t valueKind, int32_t controlKind, int32_t mode, float from, float to);
 } // namespace QelControlGrid

@@ -69,20 +69,12 @@ private:
     bool done = false;
 };
 
-class OutlineCollector : public SkShaper::RunHandler
+// Each run is placed where the previous one ended.
+class OutlineCollector : public SkShaper::RunCollector
 {
 public:
-    explicit OutlineCollector(TextOutline& out) : out(out) {}
+    explicit OutlineCollector(TextOutline& out) : out(out) { origin = {out.advance, 0}; }
 
-    void beginLine() override {}
-    void runInfo(const RunInfo&) override {}
-    void commitRunInfo() override {}
-    Buffer runBuffer(const RunInfo& info) override
-    {
-        glyphs.assign(info.glyphCount, 0);
-        positions.assign(info.glyphCount, {});
-        return {glyphs.data(), positions.data(), nullptr, nullptr, {out.advance, 0}};
-    }
     void commitRunBuffer(const RunInfo& info) override
     {
         for (size_t i = 0; i < glyphs.size(); ++i)
@@ -92,13 +84,11 @@ public:
             out.path.addPath(glyph, positions[i].fX, positions[i].fY);
         }
         out.advance += info.fAdvance.fX;
+        origin = {out.advance, 0};
     }
-    void commitLine() override {}
 
 private:
     TextOutline& out;
-    std::vector<SkGlyphID> glyphs;
-    std::vector<SkPoint> positions;
 };
 } // namespace
 

@@ -2,6 +2,9 @@
 
 #include "framework/ui/sketch/TWLLevelMeter.h"
 
+#include "product/TWLParamConversion.h"
+#include "tests/support/ParamSweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,6 +153,23 @@ TEST(LevelMeter, DisplayValueIsClampedWhateverTheMapping)
     meter.updateFrame(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(meter.displayValue, 0.5f);
     EXPECT_EQ(meter.layers[0].state, 1) << "redrawn every frame";
+}
+
+// Unmapped, the meter shows its parameter's level as the product's conversion
+// normalises it, to the bit, over the range and beyond it.
+TEST(LevelMeter, UnmappedDisplayValueIsTheProductConversion)
+{
+    TWLLevelMeter meter(0, TWLLevelMeter::presetLayoutColour);
+    ASSERT_TRUE(meter.layout->hasParameter);
+    const auto index = uint32_t(meter.layout->parameterIndex);
+    meter.ballistics = false;
+    meter.clampOutput = false;
+    for (const float v : realValueSweep(paramSpecs.at(index)))
+    {
+        meter.targetLevel = v;
+        meter.updateFrame(1.0f / 60.0f);
+        ASSERT_TRUE(sameFloat(meter.displayValue, convertTo0to1(index, v))) << "at " << v;
+    }
 }
 
 TEST(LevelMeter, ColourPresets)

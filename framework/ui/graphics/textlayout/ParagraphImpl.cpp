@@ -58,26 +58,13 @@ SkFourByteTag tagOf(const SkString& name)
     return SkSetFourByteTag(t[0], t[1], t[2], t[3]);
 }
 
-class ShapingHandler final : public SkShaper::RunHandler
+class ShapingHandler final : public SkShaper::RunCollector
 {
 public:
     std::vector<Glyph>* out;
     const std::vector<size_t>* byteToChar;
     SkColor colour;
-    std::vector<SkGlyphID> glyphs;
-    std::vector<SkPoint> positions;
-    std::vector<uint32_t> clusters;
 
-    void beginLine() override {}
-    void runInfo(const RunInfo&) override {}
-    void commitRunInfo() override {}
-    Buffer runBuffer(const RunInfo& info) override
-    {
-        glyphs.assign(info.glyphCount, 0);
-        positions.assign(info.glyphCount, {});
-        clusters.assign(info.glyphCount, 0);
-        return {glyphs.data(), positions.data(), nullptr, clusters.data(), {0, 0}};
-    }
     void commitRunBuffer(const RunInfo& info) override
     {
         for (size_t g = 0; g < glyphs.size(); ++g)
@@ -88,7 +75,6 @@ public:
                             (*byteToChar)[std::min<size_t>(clusters[g], byteToChar->size() - 1)], info.fFont, colour});
         }
     }
-    void commitLine() override {}
 };
 
 class ParagraphImpl final : public Paragraph

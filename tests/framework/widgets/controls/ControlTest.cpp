@@ -11,15 +11,8 @@
 namespace
 {
 
-struct ControlFixture : ::testing::Test
+struct ControlFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v)
-    {
-        param(index).setValue(convertTo0to1(index, v));
-    }
 };
 
 } // namespace

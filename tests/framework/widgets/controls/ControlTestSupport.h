@@ -2,7 +2,8 @@
 
 // A test kind of QelControl with a minimal paintControl, bound to the real
 // parameters of a real QelAudioProcessor; a host listener that records what
-// the host hears; mouse and wheel events with chosen times.
+// the host hears; mouse and wheel events with chosen times, and controls
+// driven by them.
 
 #include "framework/widgets/controls/QelControl.h"
 
@@ -144,6 +145,16 @@ public:
     std::vector<KeyRecord> keyDowns;
 };
 
+// A real processor whose parameters the controls under test are bound to,
+// read and set in real units.
+struct BoundControlFixture : ::testing::Test
+{
+    QelAudioProcessor processor;
+    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
+    float real(unsigned index) { return param(index).getRealValue(); }
+    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
+};
+
 // What the host hears: values and gestures, with the gesture count of each
 // source at the moment of each value.
 struct HostListener : juce::AudioProcessorParameter::Listener
@@ -180,6 +191,32 @@ inline juce::MouseEvent mouseEventAt(juce::Component& c, juce::Point<float> p, j
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, &c, &c, t, p,
                             t, clicks, dragged);
 }
+
+// A control driven by the left mouse button as JUCE delivers it: a press,
+// drags and a release, at chosen times (ms) and with chosen modifier keys.
+template <typename Control>
+class MouseDriven : public Control
+{
+public:
+    using Control::Control;
+
+    void down(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {}, int clicks = 1)
+    {
+        this->mouseDown(mouseEventAt(*this, p, keys.withFlags(leftButton), t, clicks));
+    }
+    void drag(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {})
+    {
+        this->mouseDrag(mouseEventAt(*this, p, keys.withFlags(leftButton), t, 1, true));
+    }
+    // dragged: the mouse moved since the press, as the event tells the control.
+    void up(juce::Point<float> p, int64_t t, bool dragged = false)
+    {
+        this->mouseUp(mouseEventAt(*this, p, juce::ModifierKeys(leftButton), t, 1, dragged));
+    }
+
+private:
+    static constexpr int leftButton = juce::ModifierKeys::leftButtonModifier;
+};
 
 inline juce::MouseWheelDetails wheelDelta(float dx, float dy, bool smooth)
 {

@@ -23,7 +23,7 @@ namespace
 {
 
 // Records each menu it is asked to show; shows it for real only when asked.
-class TestIndexed : public QelIndexedControl
+class TestIndexed : public MouseDriven<QelIndexedControl>
 {
 public:
     TestIndexed(QelAudioProcessor& processor, unsigned index)
@@ -32,7 +32,7 @@ public:
     }
     // The row must outlive the control.
     TestIndexed(QelAudioProcessor& processor, unsigned index, const ParamDescriptor& row)
-        : QelIndexedControl(&processor.getParameterAt(index), index, row)
+        : MouseDriven(&processor.getParameterAt(index), index, row)
     {
         keyIsDown = [this](int code) { return std::find(heldCodes.begin(), heldCodes.end(), code) != heldCodes.end(); };
         clock = [this] { return now; };
@@ -47,18 +47,10 @@ public:
     // As the editor's timer does: the value the parameter holds comes back.
     void sync() { setDisplayValue(parameter->getValue()); }
 
-    void down(juce::Point<float> p, int clicks = 1, juce::ModifierKeys keys = {})
-    {
-        mouseDown(mouseEventAt(*this, p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), now, clicks));
-    }
-    void up(juce::Point<float> p)
-    {
-        mouseUp(mouseEventAt(*this, p, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), now));
-    }
     void click(juce::Point<float> p)
     {
-        down(p);
-        up(p);
+        down(p, now);
+        up(p, now);
         sync();
     }
     // A key pressed through the key handler, as JUCE calls it; its release
@@ -120,12 +112,8 @@ std::vector<MenuItemInfo> itemsOf(const juce::PopupMenu& menu)
     return items;
 }
 
-struct IndexedFixture : ::testing::Test
+struct IndexedFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 } // namespace
@@ -388,20 +376,20 @@ TEST_F(IndexedFixture, PressGestureEndsOnceWhateverTheMouseDid)
     HostListener host(param(TremType));
     {
         TestIndexed trem(processor, TremType);
-        trem.down({5, 33});
+        trem.down({5, 33}, trem.now);
         EXPECT_EQ(real(TremType), 8.0f);
         trem.sync();
         // The grab was lost: no release came before the next press.
-        trem.down({5, 33});
+        trem.down({5, 33}, trem.now);
         EXPECT_EQ(real(TremType), 7.0f);
         EXPECT_EQ(param(TremType).getGestureCount(QelAudioParameter::sourceMouse), 1);
         // Released outside the control, then a stray second release.
-        trem.up({-50, 200});
-        trem.up({-50, 200});
+        trem.up({-50, 200}, trem.now);
+        trem.up({-50, 200}, trem.now);
         EXPECT_EQ(host.gestures, std::vector<bool>({true, false}));
 
         // Host automation in mid-press: shown, and the press's gesture kept.
-        trem.down({130, 33});
+        trem.down({130, 33}, trem.now);
         setReal(TremType, 2);
         trem.sync();
         EXPECT_EQ(trem.getRealValue(), 2.0f);

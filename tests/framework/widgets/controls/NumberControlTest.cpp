@@ -14,11 +14,11 @@
 namespace
 {
 
-class TestNumberControl : public QelNumberControl
+class TestNumberControl : public MouseDriven<QelNumberControl>
 {
 public:
     TestNumberControl(QelAudioProcessor& processor, unsigned index)
-        : QelNumberControl(&processor.getParameterAt(index), index)
+        : MouseDriven(&processor.getParameterAt(index), index)
     {
         const ProductRect& b = descriptor.bounds;
         setSize(int(b.width), int(b.height));
@@ -28,27 +28,10 @@ public:
     float valueTextWidth() { return buildValueText().width; }
     float boxWidth() const { return box.w; }
     juce::Point<float> centre() const { return {box.x + box.w / 2, box.y + box.h / 2}; }
-
-    void down(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {}, int clicks = 1)
-    {
-        mouseDown(mouseEventAt(*this, p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), t, clicks));
-    }
-    void drag(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {})
-    {
-        mouseDrag(mouseEventAt(*this, p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), t, 1, true));
-    }
-    void up(juce::Point<float> p, int64_t t, bool dragged)
-    {
-        mouseUp(mouseEventAt(*this, p, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), t, 1, dragged));
-    }
 };
 
-struct NumberFixture : ::testing::Test
+struct NumberFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 float fineStepAt(unsigned index, float real)

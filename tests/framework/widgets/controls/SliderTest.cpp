@@ -18,11 +18,11 @@
 namespace
 {
 
-class TestSlider : public QelSlider
+class TestSlider : public MouseDriven<QelSlider>
 {
 public:
     TestSlider(QelAudioProcessor& processor, unsigned index)
-        : QelSlider(&processor.getParameterAt(index), index, standalone,
+        : MouseDriven(&processor.getParameterAt(index), index, standalone,
                     unsigned(paramDescriptors.at(index).sliderSize))
     {
         keyIsDown = [this](int code) { return std::find(heldCodes.begin(), heldCodes.end(), code) != heldCodes.end(); };
@@ -39,18 +39,6 @@ public:
         setDisplayValue(parameter->getValue());
         painter->animations[0].progress = 1.0f;
         updateAnimation(true);
-    }
-    void down(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {})
-    {
-        mouseDown(mouseEventAt(*this, p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), t));
-    }
-    void drag(juce::Point<float> p, int64_t t, juce::ModifierKeys keys = {})
-    {
-        mouseDrag(mouseEventAt(*this, p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), t, 1, true));
-    }
-    void up(juce::Point<float> p, int64_t t)
-    {
-        mouseUp(mouseEventAt(*this, p, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), t, 1, true));
     }
     juce::Point<float> thumbCentre() const
     {
@@ -71,12 +59,8 @@ public:
     std::vector<int> heldCodes;
 };
 
-struct SliderFixture : ::testing::Test
+struct SliderFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
 };
 
 } // namespace
@@ -103,7 +87,7 @@ TEST_F(SliderFixture, DepthClickZoneSetsExactlyItsValueAndCommandJumpsFinelyInst
             EXPECT_NEAR(r, 100.0f * (depth.thumbCentre().y - 113) / 199, 1.0f) << "the thumb jumps to the mouse";
             EXPECT_EQ(r, QelControl::snapToStep(Depth, QelControl::fine, r));
         }
-        depth.up({35.5f, 113}, 10);
+        depth.up({35.5f, 113}, 10, true);
         EXPECT_EQ(param(Depth).getGestureCount(0), 0);
     }
 }
@@ -115,7 +99,7 @@ TEST_F(SliderFixture, PressOffTheZonesMakesTheThumbJumpToTheMouse)
     depth.down({35.5f, 140}, 0);
     depth.sync();
     EXPECT_NEAR(depth.thumbCentre().y, 140.0f, 1.0f);
-    depth.up({35.5f, 140}, 10);
+    depth.up({35.5f, 140}, 10, true);
 }
 
 TEST_F(SliderFixture, HorizontalThumbLeansAbout44DegreesOnTheTrackMiddle)
@@ -164,7 +148,7 @@ TEST_F(SliderFixture, FineDragPastTheEndStopsAtTheBound)
     EXPECT_LE(depth.dragStartValue.get(), 1.0f) << "the origin stays in range";
     depth.drag(start, 300, command);
     EXPECT_LT(real(Depth), 100.0f) << "back where the bound was reached, it steps down";
-    depth.up(start, 400);
+    depth.up(start, 400, true);
     EXPECT_EQ(param(Depth).getGestureCount(0), 0);
 }
 

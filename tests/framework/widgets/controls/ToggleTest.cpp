@@ -13,14 +13,14 @@
 namespace
 {
 
-class TestToggle : public QelToggle
+class TestToggle : public MouseDriven<QelToggle>
 {
 public:
     TestToggle(QelAudioProcessor& processor, unsigned index) : TestToggle(processor, index, paramDescriptors.at(index))
     {
     }
     TestToggle(QelAudioProcessor& processor, unsigned index, const ParamDescriptor& row)
-        : QelToggle(&processor.getParameterAt(index), index, row.valueRects, row)
+        : MouseDriven(&processor.getParameterAt(index), index, row.valueRects, row)
     {
         keyIsDown = [this](int code) { return std::find(heldCodes.begin(), heldCodes.end(), code) != heldCodes.end(); };
         setSize(int(row.bounds.width), int(row.bounds.height));
@@ -31,13 +31,6 @@ public:
     void sync() { setDisplayValue(parameter->getValue()); }
     // A panel point in the toggle's coordinates.
     juce::Point<float> local(float x, float y) const { return {x - descriptor.bounds.x, y - descriptor.bounds.y}; }
-
-    void down(juce::Point<float> p, int64_t t) { mouseDown(mouseEventAt(*this, p, leftButton, t)); }
-    void up(juce::Point<float> p, int64_t t, bool dragged = false)
-    {
-        mouseUp(mouseEventAt(*this, p, leftButton, t, 1, dragged));
-    }
-    void drag(juce::Point<float> p, int64_t t) { mouseDrag(mouseEventAt(*this, p, leftButton, t, 1, true)); }
 
     // A key pressed and released through the key handler, as JUCE calls it.
     void key(int code)
@@ -53,13 +46,8 @@ public:
     const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 };
 
-struct ToggleFixture : ::testing::Test
+struct ToggleFixture : BoundControlFixture
 {
-    QelAudioProcessor processor;
-    QelAudioParameter& param(unsigned index) { return processor.getParameterAt(index); }
-    float real(unsigned index) { return param(index).getRealValue(); }
-    void setReal(unsigned index, float v) { param(index).setValue(convertTo0to1(index, v)); }
-
     static TestImage render(QelToggle& toggle)
     {
         TestImage image(toggle.getWidth(), toggle.getHeight(), kRGBA_8888_SkColorType);
