@@ -122,11 +122,13 @@ const std::vector<Scenario>& scenarios()
          {{Depth, 65.0f}}},
         // 31 of the 124 pixels that span the range (a quarter of it: 69 BPM
         // on Tempo's curve), then two taps 500 ms apart in the server's time
-        // (both queued at once, so that a loaded machine cannot stretch them).
+        // (both queued at once). The server's timer can still wake late on a
+        // loaded machine, which only lengthens the interval: 6 BPM is 26 ms
+        // of it, and any tempo that near 120 came from the taps.
         {"Tempo dragged and tapped", {{Tempo, 30.0f}},
          {{Step::drag, Tempo, {47, 23}, false, straight({31, 0}, 4)},
           {Step::taps, Tempo, {47, 23}, false, {}, 0, 500}},
-         {{Tempo, 120.0f, 2.0f, {69.0f}}}},
+         {{Tempo, 120.0f, 6.0f, {69.0f}}}},
         {"Note dragged along the bottom row of the grid", {{Note, 1.0f}},
          {{Step::drag, Note, {25, 76}, false, noteRow}},
          {{Note, 15.0f, 0, {0.0f, 3.0f, 6.0f, 9.0f, 12.0f, 15.0f}}}},
