@@ -38,7 +38,12 @@ void QelAudioProcessorEditor::tick()
             refreshAvailability(*c);
 
     stepAnimations();
+    updateFocusRing();
     advancedPaneOffset = float(advancedPanel->getX());
+    if (contentComponent->isShowing())
+        for (auto& child : contentComponent->children)
+            child->updateAnimation(false);
+    modalViewer->updateAnimation(false);
     publishRenderTree();
     hostTempo.endBlock();
 }
@@ -243,20 +248,10 @@ void QelAudioProcessorEditor::parameterValueChanged(unsigned index, float normal
 
 void QelAudioProcessorEditor::stepAnimations()
 {
-    // One question to the window server per tick (JUCE asks it again for
-    // every component it is asked about); every component learns from its
-    // owner whether it shows. Each component is visited once: the panels are
-    // among the content's children.
-    const bool showing = contentComponent->showsWithin(isShowing());
-    if (showing)
-        for (auto& child : contentComponent->children)
-            if (child != focusRingParent)
-                child->updateAnimation(false, child->showsWithin(showing));
-    // The ring follows the focused control as its step left it.
-    updateFocusRing();
-    if (showing)
-        focusRingParent->updateAnimation(false, focusRingParent->showsWithin(showing));
-    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
+    for (auto* panel : {mainPanel.get(), stripPanel.get(), advancedPanel.get(), bottomPanel.get()})
+        if (panel->isShowing())
+            for (auto& child : panel->children)
+                child->updateAnimation(false);
 }
 
 void QelAudioProcessorEditor::publishRenderTree()

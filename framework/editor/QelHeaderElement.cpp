@@ -206,11 +206,11 @@ void QelHeaderElement::resized()
     overlay->setBounds(0, titleHeight, getWidth(), std::max(0, getHeight() - titleHeight));
 }
 
-bool QelHeaderElement::updateAnimation(bool force, bool showing)
+bool QelHeaderElement::updateAnimation(bool force)
 {
     bool repaint = false;
-    if (showing || force)
+    if (isShowing() || force)
         for (const auto& row : rows)
-            repaint = row->updateAnimation(false, row->showsWithin(showing)) || repaint;
-    return expandButton.updateAnimation(force, expandButton.showsWithin(showing)) || repaint;
+            repaint = row->updateAnimation(false) || repaint;
+    return expandButton.updateAnimation(force) || repaint;
 }

@@ -78,8 +78,7 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
     void resized() override;
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     const std::shared_ptr<QelPresetController> controller;
     const unsigned sectionIndex;

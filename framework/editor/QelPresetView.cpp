@@ -375,13 +375,13 @@ void QelPresetView::lookAndFeelChanged()
     refreshList(false);
 }
 
-bool QelPresetView::updateAnimation(bool force, bool showing)
+bool QelPresetView::updateAnimation(bool force)
 {
     bool repaint = false;
-    if (showing || force)
+    if (isShowing() || force)
         for (const auto& child : children)
-            repaint = child->updateAnimation(false, child->showsWithin(showing)) || repaint;
+            repaint = child->updateAnimation(false) || repaint;
     if (list != nullptr)
-        repaint = list->updateAnimation(force, list->showsWithin(showing && viewport.isVisible())) || repaint;
+        repaint = list->updateAnimation(force) || repaint;
     return repaint;
 }

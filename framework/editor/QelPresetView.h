@@ -86,8 +86,7 @@ public:
     void lookAndFeelChanged() override;
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
     void handleAsyncUpdate() override;
 
     QelViewport viewport;

@@ -82,9 +82,9 @@ void QelTaskButtons::resized()
     }
 }
 
-bool QelTaskButtons::updateAnimation(bool force, bool showing)
+bool QelTaskButtons::updateAnimation(bool force)
 {
     for (auto& [id, button] : buttons)
-        button->updateAnimation(force, button->showsWithin(showing));
+        button->updateAnimation(force);
     return false;
 }

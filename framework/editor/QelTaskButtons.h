@@ -31,8 +31,7 @@ public:
     // (the column is placed at y 0).
     void resized() override;
     // The buttons mark their own nodes; the column itself never needs a repaint.
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     std::map<QeTaskButtonId, std::unique_ptr<QelTextButton>> buttons;
 

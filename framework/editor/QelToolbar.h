@@ -34,8 +34,7 @@ public:
     // Places the buttons from the layout table, relative to the toolbar.
     void resized() override;
     // Every button's animations; true when any button needs a repaint.
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
     // "" for an id without a tooltip.
     virtual std::string getTooltip(QeTaskButtonId id);
 

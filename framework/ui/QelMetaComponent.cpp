@@ -8,13 +8,13 @@ void QelMetaComponent::resized()
         child->resized();
 }
 
-bool QelMetaComponent::updateAnimation(bool force, bool showing)
+bool QelMetaComponent::updateAnimation(bool force)
 {
-    if (!showing && !force)
+    if (!isShowing() && !force)
         return false;
     bool any = false;
     for (const auto& child : children)
-        any = child->updateAnimation(false, child->showsWithin(showing)) || any;
+        any = child->updateAnimation(false) || any;
     return any;
 }
 

@@ -14,8 +14,7 @@ public:
     void resized() override;
     void paintSkia(SkCanvas*) override {}
     // A hidden container leaves its children alone unless forced.
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
     // Has the whole subtree of the child list repainted: containers
     // recursively, every other child's node, then this one's.
     void markAllDirty();

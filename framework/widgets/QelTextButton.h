@@ -126,8 +126,7 @@ public:
     void focusLost(FocusChangeType) override;
     void resized() override;
     void resetHoverState() override;
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     const int id;
     const unsigned stateCount;

@@ -460,7 +460,7 @@ void QelTextEditor::focusLost(FocusChangeType)
     needsRepaint = true;
 }
 
-bool QelTextEditor::updateAnimation(bool force, bool)
+bool QelTextEditor::updateAnimation(bool force)
 {
     const bool wanted = needsRepaint.exchange(false);
     const bool result = force || wanted || hasKeyboardFocus(false);

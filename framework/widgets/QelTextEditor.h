@@ -89,8 +89,7 @@ public:
     bool keyPressed(const juce::KeyPress&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     const std::shared_ptr<Painter> painter;
     bool readOnly = false;

@@ -353,9 +353,9 @@ void QelControl::updateStyle(Style style, bool hoverMarkers)
     needsUpdate = true;
 }
 
-bool QelControl::updateAnimation(bool force, bool showing)
+bool QelControl::updateAnimation(bool force)
 {
-    if (!showing && !force)
+    if (!isShowing() && !force)
         return false;
     if (needsUpdate.exchange(false))
         force = true;

@@ -170,10 +170,10 @@ void QelHUDControl::updateLabels(int language)
     }
 }
 
-bool QelHUDControl::updateAnimation(bool force, bool showing)
+bool QelHUDControl::updateAnimation(bool force)
 {
     for (const auto& button : buttons)
-        button->updateAnimation(force, button->showsWithin(showing));
+        button->updateAnimation(force);
     return false;
 }
 

@@ -51,8 +51,7 @@ public:
     // English: a language without its own entry leaves the label empty).
     void updateLabels(int language);
     // Steps every button's animations; the buttons repaint themselves.
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     // Parameter index, normalised value.
     QelSignals::Signal<void(unsigned, float)> valueChanged;

@@ -48,8 +48,7 @@ public:
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
     void resized() override;
-    bool updateAnimation(bool force, bool showing) override;
-    using QelComponent::updateAnimation;
+    bool updateAnimation(bool force) override;
 
     // Both key callbacks: JUCE's component one and the key listener's.
     using QelComponent::keyPressed;
