@@ -376,7 +376,7 @@ private:
     void takeDspInfo();
     void pollParameters(bool& linksChanged, bool& tempoSyncChanged);
     void followHostTempo(bool tempoSyncChanged, bool& linksChanged);
-    void stepAnimations();
+    void stepAnimations(bool showing);
     void updateFocusRing();
     void publishRenderTree();
     void setHostTempoOnControls(float real);

@@ -37,13 +37,17 @@ void QelAudioProcessorEditor::tick()
         for (auto& c : controls)
             refreshAvailability(*c);
 
-    stepAnimations();
+    // One question to the window server per tick (JUCE asks it again for
+    // every component it is asked about); every component learns from its
+    // owner whether it shows.
+    const bool showing = contentComponent->showsWithin(isShowing());
+    stepAnimations(showing);
     updateFocusRing();
     advancedPaneOffset = float(advancedPanel->getX());
-    if (contentComponent->isShowing())
+    if (showing)
         for (auto& child : contentComponent->children)
-            child->updateAnimation(false);
-    modalViewer->updateAnimation(false);
+            child->updateAnimation(false, child->showsWithin(showing));
+    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
     publishRenderTree();
     hostTempo.endBlock();
 }
@@ -246,12 +250,10 @@ void QelAudioProcessorEditor::parameterValueChanged(unsigned index, float normal
         flashPaneTaskButton();
 }
 
-void QelAudioProcessorEditor::stepAnimations()
+void QelAudioProcessorEditor::stepAnimations(bool showing)
 {
     for (auto* panel : {mainPanel.get(), stripPanel.get(), advancedPanel.get(), bottomPanel.get()})
-        if (panel->isShowing())
-            for (auto& child : panel->children)
-                child->updateAnimation(false);
+        panel->updateAnimation(false, panel->showsWithin(showing));
 }
 
 void QelAudioProcessorEditor::publishRenderTree()

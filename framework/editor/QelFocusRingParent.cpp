@@ -79,7 +79,7 @@ QelFocusRingParent::DataPtr QelFocusRingParent::follow(DataPtr data, juce::Compo
     return getFocusData();
 }
 
-bool QelFocusRingParent::updateAnimation(bool force)
+bool QelFocusRingParent::updateAnimation(bool force, bool)
 {
     if (getFocusData() == nullptr && !changed && !force)
         return false;

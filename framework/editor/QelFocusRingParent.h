@@ -37,7 +37,8 @@ public:
     DataPtr getFocusData() const { return std::atomic_load(&focusData); }
 
     // Repaints every tick while a ring is shown, and once after it went.
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     // Render thread: shows `published` when it is still the focused record,
     // else nothing; the node is repainted only when what it shows changed.

@@ -206,11 +206,11 @@ void QelHeaderElement::resized()
     overlay->setBounds(0, titleHeight, getWidth(), std::max(0, getHeight() - titleHeight));
 }
 
-bool QelHeaderElement::updateAnimation(bool force)
+bool QelHeaderElement::updateAnimation(bool force, bool showing)
 {
     bool repaint = false;
-    if (isShowing() || force)
+    if (showing || force)
         for (const auto& row : rows)
-            repaint = row->updateAnimation(false) || repaint;
-    return expandButton.updateAnimation(force) || repaint;
+            repaint = row->updateAnimation(false, row->showsWithin(showing)) || repaint;
+    return expandButton.updateAnimation(force, expandButton.showsWithin(showing)) || repaint;
 }

@@ -78,7 +78,8 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     bool keyPressed(const juce::KeyPress&) override { return false; }
     void resized() override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     const std::shared_ptr<QelPresetController> controller;
     const unsigned sectionIndex;

@@ -375,13 +375,13 @@ void QelPresetView::lookAndFeelChanged()
     refreshList(false);
 }
 
-bool QelPresetView::updateAnimation(bool force)
+bool QelPresetView::updateAnimation(bool force, bool showing)
 {
     bool repaint = false;
-    if (isShowing() || force)
+    if (showing || force)
         for (const auto& child : children)
-            repaint = child->updateAnimation(false) || repaint;
+            repaint = child->updateAnimation(false, child->showsWithin(showing)) || repaint;
     if (list != nullptr)
-        repaint = list->updateAnimation(force) || repaint;
+        repaint = list->updateAnimation(force, list->showsWithin(showing && viewport.isVisible())) || repaint;
     return repaint;
 }

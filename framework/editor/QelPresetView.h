@@ -86,7 +86,8 @@ public:
     void lookAndFeelChanged() override;
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
     void handleAsyncUpdate() override;
 
     QelViewport viewport;

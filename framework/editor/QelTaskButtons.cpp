@@ -82,9 +82,9 @@ void QelTaskButtons::resized()
     }
 }
 
-bool QelTaskButtons::updateAnimation(bool force)
+bool QelTaskButtons::updateAnimation(bool force, bool showing)
 {
     for (auto& [id, button] : buttons)
-        button->updateAnimation(force);
+        button->updateAnimation(force, button->showsWithin(showing));
     return false;
 }

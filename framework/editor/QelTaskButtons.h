@@ -31,7 +31,8 @@ public:
     // (the column is placed at y 0).
     void resized() override;
     // The buttons mark their own nodes; the column itself never needs a repaint.
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     std::map<QeTaskButtonId, std::unique_ptr<QelTextButton>> buttons;
 

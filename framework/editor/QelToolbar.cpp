@@ -207,11 +207,11 @@ void QelToolbar::resized()
     }
 }
 
-bool QelToolbar::updateAnimation(bool force)
+bool QelToolbar::updateAnimation(bool force, bool showing)
 {
     bool any = false;
     for (auto& [id, button] : buttons)
-        any = button->updateAnimation(force) || any;
+        any = button->updateAnimation(force, button->showsWithin(showing)) || any;
     return any;
 }
 

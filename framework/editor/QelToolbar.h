@@ -34,7 +34,8 @@ public:
     // Places the buttons from the layout table, relative to the toolbar.
     void resized() override;
     // Every button's animations; true when any button needs a repaint.
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
     // "" for an id without a tooltip.
     virtual std::string getTooltip(QeTaskButtonId id);
 

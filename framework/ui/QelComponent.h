@@ -19,11 +19,19 @@ public:
     // Clears hover and tooltip state (after a popup menu closed).
     virtual void resetHoverState() {}
     // Advances the animations; true when the component must be repainted.
-    virtual bool updateAnimation(bool force)
+    // `showing`: whether the component is on screen, as its owner passes it
+    // down from one question the editor asks per tick (JUCE's isShowing asks
+    // the X server, a blocking round trip, for every component it is asked
+    // about). A component that is not showing does only forced work.
+    virtual bool updateAnimation(bool force, bool showing)
     {
-        juce::ignoreUnused(force);
+        juce::ignoreUnused(force, showing);
         return false;
     }
+    // For a caller without an owner's answer: asks JUCE once.
+    bool updateAnimation(bool force) { return updateAnimation(force, isShowing()); }
+    // Whether this component shows when its parent's showing is as given.
+    bool showsWithin(bool parentShowing) const { return parentShowing && isVisible(); }
 };
 
 // Shared by the JUCE-painted stand-in for a QelComponent.

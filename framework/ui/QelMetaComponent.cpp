@@ -8,13 +8,13 @@ void QelMetaComponent::resized()
         child->resized();
 }
 
-bool QelMetaComponent::updateAnimation(bool force)
+bool QelMetaComponent::updateAnimation(bool force, bool showing)
 {
-    if (!isShowing() && !force)
+    if (!showing && !force)
         return false;
     bool any = false;
     for (const auto& child : children)
-        any = child->updateAnimation(false) || any;
+        any = child->updateAnimation(false, child->showsWithin(showing)) || any;
     return any;
 }
 

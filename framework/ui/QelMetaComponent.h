@@ -14,7 +14,8 @@ public:
     void resized() override;
     void paintSkia(SkCanvas*) override {}
     // A hidden container leaves its children alone unless forced.
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
     // Has the whole subtree of the child list repainted: containers
     // recursively, every other child's node, then this one's.
     void markAllDirty();

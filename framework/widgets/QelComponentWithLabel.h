@@ -59,7 +59,11 @@ public:
         child.reset();
     }
 
-    bool updateAnimation(bool force) override { return child != nullptr ? child->updateAnimation(force) : false; }
+    bool updateAnimation(bool force, bool showing) override
+    {
+        return child != nullptr ? child->updateAnimation(force, child->showsWithin(showing)) : false;
+    }
+    using QelComponent::updateAnimation;
 
     std::shared_ptr<T> child;
     std::shared_ptr<Painter> painter;

@@ -237,7 +237,7 @@ void QelTextButton::resized()
     painter->data.publish();
 }
 
-bool QelTextButton::updateAnimation(bool force)
+bool QelTextButton::updateAnimation(bool force, bool)
 {
     bool result;
     if (needsRepaint)

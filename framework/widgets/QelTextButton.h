@@ -126,7 +126,8 @@ public:
     void focusLost(FocusChangeType) override;
     void resized() override;
     void resetHoverState() override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     const int id;
     const unsigned stateCount;

@@ -460,7 +460,7 @@ void QelTextEditor::focusLost(FocusChangeType)
     needsRepaint = true;
 }
 
-bool QelTextEditor::updateAnimation(bool force)
+bool QelTextEditor::updateAnimation(bool force, bool)
 {
     const bool wanted = needsRepaint.exchange(false);
     const bool result = force || wanted || hasKeyboardFocus(false);

@@ -89,7 +89,8 @@ public:
     bool keyPressed(const juce::KeyPress&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     const std::shared_ptr<Painter> painter;
     bool readOnly = false;

@@ -1,5 +1,6 @@
 #include "framework/ui/sketch/TWL0004Sidebar.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -72,7 +73,7 @@ TWL0004Sidebar::TWL0004Sidebar()
     defineSkiaDrawLayer(0, [this](SkCanvas* c) { drawBaseline(c); });
     defineSkiaDrawLayer(1, [this](SkCanvas* c) { drawCurves(c); });
     defineSkiaDrawLayer(2, [this](SkCanvas* c) { drawBeatLines(c); });
-    defineSkiaDrawLayerAnimatesContinuously(1);
+    defineSkiaDrawLayerAnimatesContinuously(1, [this] { return markerMoved(); });
 }
 
 TWL0004Sidebar::~TWL0004Sidebar() = default;
@@ -102,15 +103,31 @@ void TWL0004Sidebar::drawCurves(SkCanvas* canvas)
     p.trailFirst = int(std::floor(float(pointCount) * 0.25f));
     p.trailEnd = int(std::floor(float(pointCount) * 0.75f)) + 1;
     p.strokeWidth = 4.0f;
-    float position = frac(lfoPhase + alignmentOffset);
-    if (!std::isfinite(position))
-        position = 0.0f;
+    const float position = markerPosition();
+    drawnPosition = position;
     p.curveColour = rightCurve;
     p.trailColour = rightTrail;
     p.draw(canvas, xs.data(), rightYs.data(), position);
     p.curveColour = leftCurve;
     p.trailColour = leftTrail;
     p.draw(canvas, xs.data(), leftYs.data(), position);
+}
+
+float TWL0004Sidebar::markerPosition() const
+{
+    const float position = frac(lfoPhase + alignmentOffset);
+    return std::isfinite(position) ? position : 0.0f;
+}
+
+bool TWL0004Sidebar::markerMoved() const
+{
+    if (drawnPosition < 0.0f)
+        return true;
+    float d = std::fabs(markerPosition() - drawnPosition);
+    d = std::min(d, 1.0f - d); // the position wraps
+    // The marker runs the trail, about one layout pixel per point, once per cycle.
+    const int points = std::max(1, phasor->trailEnd - 1 - phasor->trailFirst);
+    return d * float(points) >= minimumVisibleMove;
 }
 
 void TWL0004Sidebar::drawBeatLines(SkCanvas* canvas)

@@ -37,8 +37,18 @@ public:
     TWLArray<float> xs, leftYs, rightYs;
     bool bpm = true;
 
+    // Layout pixels the marker must move before the curves are drawn again:
+    // a smaller step changes no pixel a musician could tell.
+    static constexpr float minimumVisibleMove = 0.25f;
+    // Whether the marker moved that far since the curves were last drawn.
+    bool markerMoved() const;
+
 private:
     void drawBaseline(SkCanvas* canvas);
     void drawCurves(SkCanvas* canvas);
     void drawBeatLines(SkCanvas* canvas);
+    // 0..1 along the trail: the phase with the beat alignment.
+    float markerPosition() const;
+
+    float drawnPosition = -1.0f; // where the curves were last drawn, -1 before
 };

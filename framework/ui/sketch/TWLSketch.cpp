@@ -243,10 +243,10 @@ void TWLSketch::defineSkiaDrawLayer(unsigned n, std::function<void(SkCanvas*)> d
     layer.draw = std::move(draw);
 }
 
-void TWLSketch::defineSkiaDrawLayerAnimatesContinuously(unsigned n)
+void TWLSketch::defineSkiaDrawLayerAnimatesContinuously(unsigned n, std::function<bool()> when)
 {
     if (n < layers.size())
-        layers[n].animatesContinuously = [] { return true; };
+        layers[n].animatesContinuously = when ? std::move(when) : [] { return true; };
 }
 
 void TWLSketch::setNumSkiaDrawLayers(unsigned n)

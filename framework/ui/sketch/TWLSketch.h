@@ -144,7 +144,9 @@ public:
     virtual void setLayersHidden(bool hidden);
 
     void defineSkiaDrawLayer(unsigned n, std::function<void(SkCanvas*)> draw);
-    void defineSkiaDrawLayerAnimatesContinuously(unsigned n);
+    // Layer n is drawn again every frame, or only in the frames in which
+    // `when` says so.
+    void defineSkiaDrawLayerAnimatesContinuously(unsigned n, std::function<bool()> when = {});
     void setNumSkiaDrawLayers(unsigned n);
 
     // Sets dimmedByControlState; true when `dimmed` changed (recomposite is then set).

@@ -353,9 +353,9 @@ void QelControl::updateStyle(Style style, bool hoverMarkers)
     needsUpdate = true;
 }
 
-bool QelControl::updateAnimation(bool force)
+bool QelControl::updateAnimation(bool force, bool showing)
 {
-    if (!isShowing() && !force)
+    if (!showing && !force)
         return false;
     if (needsUpdate.exchange(false))
         force = true;

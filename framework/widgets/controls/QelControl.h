@@ -149,7 +149,8 @@ public:
     bool hitTest(int x, int y) override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     // Both key callbacks: JUCE's component one and the key listener's.
     using QelComponent::keyPressed;

@@ -170,10 +170,10 @@ void QelHUDControl::updateLabels(int language)
     }
 }
 
-bool QelHUDControl::updateAnimation(bool force)
+bool QelHUDControl::updateAnimation(bool force, bool showing)
 {
     for (const auto& button : buttons)
-        button->updateAnimation(force);
+        button->updateAnimation(force, button->showsWithin(showing));
     return false;
 }
 

@@ -51,7 +51,8 @@ public:
     // English: a language without its own entry leaves the label empty).
     void updateLabels(int language);
     // Steps every button's animations; the buttons repaint themselves.
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     // Parameter index, normalised value.
     QelSignals::Signal<void(unsigned, float)> valueChanged;

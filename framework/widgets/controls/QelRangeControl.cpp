@@ -184,12 +184,12 @@ std::unique_ptr<juce::ComponentTraverser> QelRangeControl::createKeyboardFocusTr
 // ---------------------------------------------------------------------------
 // Per-frame update
 
-bool QelRangeControl::updateAnimation(bool force)
+bool QelRangeControl::updateAnimation(bool force, bool showing)
 {
     const bool wasDirty = dirty.exchange(false);
     force = force || hasKeyboardFocus(false);
-    const bool lowChanged = low->updateAnimation(force);
-    const bool highChanged = high->updateAnimation(force);
+    const bool lowChanged = low->updateAnimation(force, low->showsWithin(showing));
+    const bool highChanged = high->updateAnimation(force, high->showsWithin(showing));
     const bool changed = force || lowChanged || highChanged || wasDirty;
     const QelControlPainterData& lowData = low->painter->mover.staged;
     if (changed)

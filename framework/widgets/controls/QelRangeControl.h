@@ -48,7 +48,8 @@ public:
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
     void resized() override;
-    bool updateAnimation(bool force) override;
+    bool updateAnimation(bool force, bool showing) override;
+    using QelComponent::updateAnimation;
 
     // Both key callbacks: JUCE's component one and the key listener's.
     using QelComponent::keyPressed;

@@ -74,7 +74,7 @@ TEST(QelSkiaJuceComponent, ImageFollowsSizeAndScaleAndZeroSizeDrawsNothing)
 class AnimatedChild : public QelComponent
 {
 public:
-    bool updateAnimation(bool force) override
+    bool updateAnimation(bool force, bool) override
     {
         ++updates;
         lastForce = force;

@@ -202,6 +202,38 @@ TEST(ProductDisplay, RateModeHzHidesBeatLinesAndBpmShowsThemAtOnce)
     EXPECT_GT(shown.rgba(x, 20)[3], 0);
 }
 
+// The curves are drawn again only when the marker moved a visible step (a
+// quarter of a layout pixel along the trail), across the wrap of the phase too.
+TEST(ProductDisplay, SidebarAnimatesOnlyWhenTheMarkerMovesVisibly)
+{
+    Display d;
+    d.frame();
+    auto& sidebar = *d.sketch.sidebar;
+    const auto animates = [&] { return sidebar.layers[1].animatesContinuously(); };
+    TestImage image(54, 54, kRGBA_8888_SkColorType);
+    const auto draw = [&](float phase) {
+        sidebar.lfoPhase = phase - sidebar.alignmentOffset;
+        sidebar.layers[1].draw(image.canvas());
+    };
+    EXPECT_TRUE(animates()) << "never drawn";
+    draw(0.5f);
+    const float points = float(sidebar.phasor->trailEnd - 1 - sidebar.phasor->trailFirst);
+    const float step = TWL0004Sidebar::minimumVisibleMove / points;
+    const struct
+    {
+        float drawn, now;
+        bool moved;
+    } cases[] = {{0.5f, 0.5f, false},         {0.5f, 0.5f + 0.5f * step, false}, {0.5f, 0.5f + 1.5f * step, true},
+                 {0.5f, 0.5f - 1.5f * step, true}, {0.999f, 0.999f + 0.5f * step, false},
+                 {0.999f, 0.999f + 2.0f * step, true}};
+    for (const auto& c : cases)
+    {
+        draw(c.drawn);
+        sidebar.lfoPhase = c.now - sidebar.alignmentOffset;
+        EXPECT_EQ(animates(), c.moved) << c.drawn << " -> " << c.now;
+    }
+}
+
 namespace
 {
 // The sidebar at twice its size over the panel's own background of a scheme,

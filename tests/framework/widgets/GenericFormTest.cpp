@@ -97,7 +97,7 @@ TEST(QelGenericForm, TabWrapsSkipsDisabledFieldsAndEndsAfterOnePass)
 class CountingChild : public QelComponent
 {
 public:
-    bool updateAnimation(bool force) override
+    bool updateAnimation(bool force, bool) override
     {
         lastForce = force;
         ++updates;
