@@ -335,10 +335,10 @@ TEST_F(PluginMenus, WindowSizesResizeTheXWindowAndFrenchRelabelsThePanel)
     setReal(Depth, 100.0f);
     setReal(Wave, 50.0f);
     pointerAway();
-    // The main panel left of Bias and Trem Type: labels and controls,
-    // nothing animated.
+    // The main panel left of Bias and Trem Type: labels and controls, once
+    // the thumbs' easing and the hover's fade have come to rest.
     const auto panel = editor->contentComponent->localAreaToGlobal(juce::Rectangle<int>(0, 0, 328, 352));
-    const auto result = compareWithReference(grabAfterFrames(panel), "../editor_panel_french", 8);
+    const auto result = compareWithReference(settledGrab(*editor, panel), "../editor_panel_french", 8);
     EXPECT_TRUE(result.ok) << result.message;
 }
 
