@@ -301,8 +301,17 @@ TEST_F(HostedVst3Editor, FollowsAWindowManagersMovesFocusAndResizes)
     for (int round = 0; round < 2; ++round)
         for (auto& w : windows)
         {
-            x11::requestActivation(display, nativeWindow(w->host));
-            EXPECT_TRUE(dispatchUntil([&] { return x11::focusIsWithin(display, nativeWindow(w->host)); }));
+            // Asked again each second until it holds: one request can be lost
+            // when it meets another focus change on a loaded machine (the
+            // server drops a focus change older than the last one).
+            int polls = 0;
+            EXPECT_TRUE(dispatchUntil([&] {
+                if (x11::focusIsWithin(display, nativeWindow(w->host)))
+                    return true;
+                if (polls++ % 100 == 0)
+                    x11::requestActivation(display, nativeWindow(w->host));
+                return false;
+            }));
             EXPECT_TRUE(dispatchUntil([&] { return bothDrawn(closedWidth); }));
         }
 
