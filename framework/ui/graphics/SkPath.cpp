@@ -252,7 +252,7 @@ SkRect SkPath::getBounds() const
 
 SkRect SkPath::computeTightBounds() const
 {
-    const auto contours = twlgfx::flattenPath(*this, 0.001f);
+    const auto contours = twlgfx::flattenPath(verbList, pointList, weightList, 0.001f);
     bool any = false;
     SkRect b;
     for (const auto& c : contours)

@@ -1,15 +1,10 @@
 #pragma once
 
 #include "SkMatrix.h"
+#include "SkPathTypes.h"
 #include "SkRRect.h"
 
 #include <vector>
-
-enum class SkPathFillType { kWinding, kEvenOdd };
-
-enum class SkPathVerb : uint8_t { kMove, kLine, kQuad, kConic, kCubic, kClose };
-
-enum class SkPathDirection { kCW, kCCW };
 
 // Contours of lines, quadratic, conic (rational quadratic, one weight each) and
 // cubic curves. A conic of weight sqrt(2)/2 over a square's corner is an exact

@@ -5,7 +5,7 @@
 SkPathMeasure::SkPathMeasure(const SkPath& path, bool forceClosed, float resScale)
 {
     const float tolerance = 0.005f / std::max(resScale, 1e-3f);
-    for (auto& line : twlgfx::flattenPath(path, tolerance))
+    for (auto& line : twlgfx::flattenPath(path.verbs(), path.points(), path.conicWeights(), tolerance))
     {
         Contour c;
         c.closed = line.closed || forceClosed;

@@ -36,11 +36,10 @@ void conicToQuads(SkPoint p0, SkPoint p1, SkPoint p2, float w, int levels, std::
     conicToQuads(m, b, p2, half, levels - 1, out);
 }
 
-std::vector<Polyline> flattenPath(const SkPath& path, float tolerance)
+std::vector<Polyline> flattenPath(const std::vector<SkPathVerb>& verbs, const std::vector<SkPoint>& pts,
+                                  const std::vector<float>& ws, float tolerance)
 {
     std::vector<Polyline> result;
-    const auto& pts = path.points();
-    const auto& ws = path.conicWeights();
     size_t p = 0, w = 0;
     Polyline current;
     auto flush = [&] {
@@ -49,7 +48,7 @@ std::vector<Polyline> flattenPath(const SkPath& path, float tolerance)
         current = Polyline();
     };
     SkPoint last{};
-    for (SkPathVerb v : path.verbs())
+    for (SkPathVerb v : verbs)
     {
         switch (v)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "../SkPath.h"
+#include "../SkPathTypes.h"
+#include "../SkPoint.h"
 
 #include <vector>
 
@@ -13,8 +14,10 @@ struct Polyline
     bool closed = false;
 };
 
-// Curves become line runs whose distance from the curve stays within tolerance.
-std::vector<Polyline> flattenPath(const SkPath& path, float tolerance);
+// A path's curves, given as its verbs, points and conic weights, become line
+// runs whose distance from the curve stays within tolerance.
+std::vector<Polyline> flattenPath(const std::vector<SkPathVerb>& verbs, const std::vector<SkPoint>& points,
+                                  const std::vector<float>& conicWeights, float tolerance);
 
 // A conic split into 2^levels quadratics (each as its control and end point),
 // close enough to draw with for the arcs of at most 90 degrees that paths hold.
