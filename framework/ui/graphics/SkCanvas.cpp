@@ -1,6 +1,5 @@
 #include "SkCanvas.h"
 
-#include "SkSurface.h"
 #include "internal/Blur.h"
 #include "internal/CairoBridge.h"
 
@@ -49,7 +48,7 @@ bool usable(const SkMatrix& m)
 constexpr int kMaxMaskSide = 16384;
 } // namespace
 
-SkCanvas::SkCanvas(SkSurface* owner, cairo_t* context, bool swapRedBlue) : surface(owner), cr(context), swapRB(swapRedBlue)
+SkCanvas::SkCanvas(cairo_t* context, bool swapRedBlue) : cr(context), swapRB(swapRedBlue)
 {
     states.push_back(State());
 }
@@ -226,9 +225,14 @@ SkIRect SkCanvas::getDeviceClipBounds() const
     return {int(std::floor(x1)), int(std::floor(y1)), int(std::ceil(x2)), int(std::ceil(y2))};
 }
 
-SkISize SkCanvas::getBaseLayerSize() const { return {surface->width(), surface->height()}; }
+// The context's target is the surface's own image, whatever layer is open.
+SkISize SkCanvas::getBaseLayerSize() const
+{
+    cairo_surface_t* target = cairo_get_target(cr);
+    return {cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+}
 
-void SkCanvas::flush() { cairo_surface_flush(surface->cairoSurface()); }
+void SkCanvas::flush() { cairo_surface_flush(cairo_get_target(cr)); }
 
 void SkCanvas::setSource(cairo_t* c, const SkPaint& paint) const
 {

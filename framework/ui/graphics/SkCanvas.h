@@ -9,7 +9,6 @@
 
 typedef struct _cairo cairo_t;
 class SkFont;
-class SkSurface;
 class SkTextBlob;
 class GrRecordingContext;
 
@@ -88,7 +87,7 @@ private:
         sk_sp<SkImageFilter> layerFilter;
     };
 
-    SkCanvas(SkSurface* owner, cairo_t* context, bool swapRedBlue);
+    SkCanvas(cairo_t* context, bool swapRedBlue);
 
     void applyMatrix(const SkMatrix& m);
     bool canDraw() const;
@@ -103,7 +102,6 @@ private:
     void drawGlyphs(const SkFont& font, const uint16_t* glyphs, const SkPoint* positions, size_t count,
                     SkPoint origin, const SkPaint& paint);
 
-    SkSurface* surface;
     cairo_t* cr;
     bool swapRB;
     std::vector<State> states;

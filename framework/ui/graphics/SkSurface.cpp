@@ -27,7 +27,7 @@ sk_sp<SkSurface> SkSurface::MakeRasterDirect(const SkImageInfo& info, void* pixe
 SkSurface::SkSurface(const SkImageInfo& i, cairo_surface_t* t) : info(i), target(t)
 {
     cairo_t* cr = cairo_create(target);
-    canvas.reset(new SkCanvas(this, cr, info.colorType() == kRGBA_8888_SkColorType));
+    canvas.reset(new SkCanvas(cr, info.colorType() == kRGBA_8888_SkColorType));
 }
 
 SkSurface::~SkSurface()
