@@ -5,7 +5,7 @@
 #include <fftw3.h>
 
 #include "vector/TWLVectorTypes.h"
-#include "vector/vTWL_FFT.h"
+#include "vector/vTWL_FFTTypes.h"
 
 namespace vTWL_FFT
 {

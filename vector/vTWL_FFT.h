@@ -5,6 +5,7 @@
 
 #include "vector/TWLArray.h"
 #include "vector/TWLVectorTypes.h"
+#include "vector/vTWL_FFTTypes.h"
 
 // Fast Fourier transforms of power-of-two length N in float and double.
 //
@@ -28,12 +29,6 @@
 // objects may run on different threads at once.
 namespace vTWL_FFT
 {
-
-enum class DataType : int
-{
-    Real = 0,
-    Complex = 1
-};
 
 // Selects a scale convention in getScale: Execute that of execute, any other
 // value that of executeTrue.
