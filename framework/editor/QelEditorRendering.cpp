@@ -8,6 +8,7 @@
 #include "framework/ui/gl/QelGLExtensions.h"
 #include "framework/ui/gl/QelGLVersion.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelRenderNode.h"
 #include "framework/ui/gl/QelTargetScissor.h"
 #include "framework/widgets/controls/QelGuarded.h"
 

@@ -1,8 +1,6 @@
 #include "framework/ui/QelSkiaComponent.h"
 
-#include "framework/ui/QelPainterBase.h"
 #include "framework/ui/QelSkiaScaffold.h"
-#include "framework/ui/gl/QelTexture.h"
 
 QelSkiaComponent::QelSkiaComponent() : scaffold(std::make_shared<Scaffold>())
 {
@@ -25,17 +23,6 @@ void QelSkiaComponent::visibilityChanged()
 void QelSkiaComponent::alphaChanged()
 {
     scaffold->dirty.exchange(true);
-}
-
-QelSkiaComponent::Scaffold::Scaffold() : lookAndFeel(QelLookAndFeelWrapper::getShared()) {}
-
-QelSkiaComponent::Scaffold::~Scaffold()
-{
-    children.clear();
-    if (auto t = texture.lock())
-        t->markedForRelease = true;
-    if (auto r = renderTarget.lock())
-        r->markedForRelease = true;
 }
 
 uint32_t QelSkiaComponent::Scaffold::getColour(int id) const

@@ -4,7 +4,7 @@
 #include "framework/ui/QelColorPalette.h"
 #include "framework/ui/QelLookAndFeel.h"
 #include "framework/ui/QelSkiaComponent.h"
-#include "framework/ui/gl/QelRenderNode.h"
+#include "framework/ui/gl/QelRenderNodeData.h"
 #include "framework/ui/graphics/SkSurface.h"
 #include "vector/TWLArray.h"
 
@@ -12,8 +12,10 @@
 #include <memory>
 #include <mutex>
 
+class QelRenderContext;
 class QelTexture;
 class QelRenderTarget;
+struct QelRenderNode;
 
 // The render node of one Skia component, shared by the component (message
 // thread) and the render tree (render thread). Across threads only `dirty`,

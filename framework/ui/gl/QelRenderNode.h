@@ -2,24 +2,12 @@
 
 #include "framework/processor/TWLChecked.h"
 #include "framework/ui/QelSkiaComponent.h"
+#include "framework/ui/gl/QelRenderNodeData.h"
 
 #include <memory>
 #include <vector>
 
 class QelRenderContext;
-
-// What the render thread needs of one Skia component for a frame.
-struct QelRenderNodeData
-{
-    float opacity = 1.0f;
-    bool visible = false;
-    int focusState = 0; // 1 the component has the keyboard focus, 2 a descendant has it
-    juce::Rectangle<int> boundsInParent; // its size is the node's size in logical pixels
-    // Origin in the nearest enclosing editor's coordinates, through every
-    // ancestor's transform (so with the window-size scaling).
-    juce::Point<float> positionInEditor;
-    juce::Rectangle<float> clip; // visible part, in the component's coordinates
-};
 
 // One node of the render tree that the message thread builds and hands to
 // the render thread by value.

@@ -1,10 +1,12 @@
 // The render thread's side of a Skia component's render node: size and
 // scale, the texture and render target, the repaint decision and the
-// composition of the subtree.
+// composition of the subtree. The node is made and released here too, with
+// its copy of the render-tree children, whose type only this side knows.
 
 #include "framework/ui/QelPainterBase.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelRenderNode.h"
 #include "framework/ui/gl/QelTargetScissor.h"
 
 #include <algorithm>
@@ -14,6 +16,17 @@
 
 using namespace juce::gl;
 using Scaffold = QelSkiaComponent::Scaffold;
+
+Scaffold::Scaffold() : lookAndFeel(QelLookAndFeelWrapper::getShared()) {}
+
+Scaffold::~Scaffold()
+{
+    children.clear();
+    if (auto t = texture.lock())
+        t->markedForRelease = true;
+    if (auto r = renderTarget.lock())
+        r->markedForRelease = true;
+}
 
 void Scaffold::updateFromNode(const QelRenderNode& node)
 {
