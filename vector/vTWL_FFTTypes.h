@@ -1,7 +1,8 @@
 #pragma once
 
-// What both the transform states (vTWL_FFT.h) and the FFTW setups that run
-// them (TWLFFTSetup.h) are made for, apart from either.
+// The data an FFT works on. The transform states (vTWL_FFT.h) and the FFTW
+// setups that run them (TWLFFTSetup.h) are both made for one of these, so the
+// setups need not include the states' header.
 namespace vTWL_FFT
 {
 

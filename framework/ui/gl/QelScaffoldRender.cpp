@@ -1,7 +1,8 @@
 // The render thread's side of a Skia component's render node: size and
 // scale, the texture and render target, the repaint decision and the
-// composition of the subtree. The node is made and released here too, with
-// its copy of the render-tree children, whose type only this side knows.
+// composition of the subtree. The node is made and released here too: that
+// builds and drops its copy of the render-tree children, whose type its
+// header only declares.
 
 #include "framework/ui/QelPainterBase.h"
 #include "framework/ui/QelSkiaScaffold.h"
