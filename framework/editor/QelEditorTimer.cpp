@@ -38,16 +38,9 @@ void QelAudioProcessorEditor::tick()
             refreshAvailability(*c);
 
     // One question to the window server per tick (JUCE asks it again for
-    // every component it is asked about); every component learns from its
-    // owner whether it shows.
-    const bool showing = contentComponent->showsWithin(isShowing());
-    stepAnimations(showing);
-    updateFocusRing();
+    // every component it is asked about).
+    stepAnimations(contentComponent->showsWithin(isShowing()));
     advancedPaneOffset = float(advancedPanel->getX());
-    if (showing)
-        for (auto& child : contentComponent->children)
-            child->updateAnimation(false, child->showsWithin(showing));
-    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
     publishRenderTree();
     hostTempo.endBlock();
 }
@@ -252,8 +245,17 @@ void QelAudioProcessorEditor::parameterValueChanged(unsigned index, float normal
 
 void QelAudioProcessorEditor::stepAnimations(bool showing)
 {
-    for (auto* panel : {mainPanel.get(), stripPanel.get(), advancedPanel.get(), bottomPanel.get()})
-        panel->updateAnimation(false, panel->showsWithin(showing));
+    // Every component learns from its owner whether it shows, and each is
+    // visited once: the panels are among the content's children.
+    if (showing)
+        for (auto& child : contentComponent->children)
+            if (child != focusRingParent)
+                child->updateAnimation(false, child->showsWithin(showing));
+    // The ring follows the focused control as its step left it.
+    updateFocusRing();
+    if (showing)
+        focusRingParent->updateAnimation(false, focusRingParent->showsWithin(showing));
+    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
 }
 
 void QelAudioProcessorEditor::publishRenderTree()
