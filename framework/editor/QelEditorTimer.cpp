@@ -269,13 +269,38 @@ void QelAudioProcessorEditor::publishRenderTree()
             glContext.detach();
         return;
     }
-    renderTree.staged.valid = true;
-    renderTree.staged.nodes = std::move(nodes);
-    renderTree.staged.focusData = focusRingParent->getFocusData();
-    renderTree.publish();
+    // A record like the last one is not published again once frames complete;
+    // a new one is owed a frame until one is asked for after it.
+    const bool ready = glStatus.load() == GLStatus::ready;
+    auto focusData = focusRingParent->getFocusData();
+    if (!ready || !lastPublished.valid || focusData != lastPublished.focusData
+        || !sameRenderTree(nodes, lastPublished.nodes))
+    {
+        lastPublished.valid = true;
+        lastPublished.nodes = nodes;
+        lastPublished.focusData = focusData;
+        renderTree.staged = lastPublished;
+        renderTree.publish();
+        treeOwedFrame = true;
+    }
+
+    // A frame only when it would change the window: a new record, a node
+    // whose painter waits to run, the display's news, or what the last
+    // frame left moving.
+    if (!treeOwedFrame && ready && !moreFramesWanted.load() && !layoutDirty.load() && !renderTreeDirty(nodes)
+        && !productSketch.wantsFrame())
+    {
+        if (!frameAsked.load())
+            ++framesCompleted;
+        return;
+    }
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     if (now - lastFrameStartNs.load() >= 4000000 && glContext.isAttached() && contextCreated.load())
+    {
+        frameAsked = true;
+        treeOwedFrame = false;
         glContext.triggerRepaint();
+    }
 }

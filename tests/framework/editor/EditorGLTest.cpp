@@ -385,6 +385,41 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
     EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->percent.load() >= 0.0f; }));
 }
 
+// With Metering off nothing on the panel moves by itself: once the window has
+// settled, ticks go by without a frame reaching the window, and a change
+// brings one at once.
+TEST_F(EditorGL, AWindowWhereNothingChangesPresentsNoFrame)
+{
+    {
+        QelUserPrefs prefs;
+        prefs.metering.set(QelUserPrefs::Toggle::off);
+    }
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    ASSERT_TRUE(dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; }));
+
+    // Settled: twenty ticks in a row without a presented frame.
+    int presented = e.framesPresented.load(), quietSince = e.ticks.load();
+    ASSERT_TRUE(dispatchUntil([&] {
+        if (e.framesPresented.load() != presented)
+        {
+            presented = e.framesPresented.load();
+            quietSince = e.ticks.load();
+        }
+        return e.ticks.load() >= quietSince + 20;
+    })) << "the window never settled";
+
+    // Sixty more ticks: none presents a frame, and each counts as completed.
+    const int frames = e.framesCompleted.load(), ticks = e.ticks.load();
+    ASSERT_TRUE(dispatchUntil([&] { return e.ticks.load() >= ticks + 60; }));
+    EXPECT_EQ(e.framesPresented.load(), presented);
+    EXPECT_GE(e.framesCompleted.load(), frames + 50);
+
+    // A changed value is drawn.
+    setReal(Depth, convertFrom0to1(Depth, processor->getParameterAt(Depth).getValue() > 0.5f ? 0.2f : 0.8f));
+    EXPECT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+}
+
 // The editor opened and closed again and again while the audio thread
 // processes at real-time pace. TWL_VALIDATION_SOAK=1 (or "long") runs 50
 // cycles; the sanitizer passes catch what a few already show.
