@@ -285,13 +285,14 @@ void QelAudioProcessorEditor::publishRenderTree()
     }
 
     // A frame only when it would change the window: a new record, a node
-    // whose painter waits to run, the display's news, or what the last
-    // frame left moving.
+    // whose painter waits to run, the display's news, what the last frame
+    // left moving, or a frame asked for that has not run yet (the render
+    // thread may have let the request go, a context it could not make
+    // current, and the window is not current until a frame has run).
     if (!treeOwedFrame && ready && !moreFramesWanted.load() && !layoutDirty.load() && !renderTreeDirty(nodes)
-        && !productSketch.wantsFrame())
+        && !productSketch.wantsFrame() && !frameAsked.load())
     {
-        if (!frameAsked.load())
-            ++framesCompleted;
+        ++framesCompleted;
         return;
     }
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -6,6 +6,10 @@
 
 #if defined(__linux__)
 
+// With the X headers, for the display lock JUCE's windows share.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <GL/glx.h>
 
 #include <cstring>
@@ -37,7 +41,8 @@ CopySubBuffer copySubBuffer(Display* display)
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
-// The entry point of the current display, looked up once per display.
+// The entry point of the current display, looked up once per display;
+// the caller holds the display lock.
 CopySubBuffer currentCopySubBuffer()
 {
     thread_local Display* lookedUp = nullptr;
@@ -64,11 +69,18 @@ extern "C" void __wrap_glXSwapBuffers(Display* display, GLXDrawable drawable)
 
 bool QelWindowPresent::canPresentBoxes()
 {
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
     return currentCopySubBuffer() != nullptr;
 }
 
 void QelWindowPresent::presentBox(int x, int y, int width, int height)
 {
+    // The copy and the lookup before it talk to the X server on the display
+    // the message thread uses: they hold JUCE's display lock, as its own swap
+    // does. Without it an X error met in the copy (Mesa probes its shared
+    // memory that way) left Xlib deadlocked against the message thread's
+    // next round trip.
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
     if (auto* copy = currentCopySubBuffer())
         copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
 }

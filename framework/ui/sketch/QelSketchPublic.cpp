@@ -116,7 +116,10 @@ bool QelSketchPublic::wantsFrame()
         || doubleClickKeyEntry.changed.load() || focusedParameter.changed.load())
         return true;
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    return display == nullptr || (meterChannel != nullptr && meterChannel->hasNewItems());
+    // The meters' news shows only while metering is on; the rings left
+    // undrained meanwhile overflow, and the drain when metering comes back
+    // delivers each meter's newest item only.
+    return display == nullptr || (metering.value.load() && meterChannel != nullptr && meterChannel->hasNewItems());
 }
 
 void QelSketchPublic::applyFocusedParameter()

@@ -2,6 +2,7 @@
 // with its OpenGL context, its timer and its render thread.
 
 #include "../../support/Soak.h"
+#include "../processor/RealTimeAudio.h"
 #include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 #include "XWindowSize.h"
@@ -385,18 +386,23 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
     EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->percent.load() >= 0.0f; }));
 }
 
-// With Metering off nothing on the panel moves by itself: once the window has
-// settled, ticks go by without a frame reaching the window, and a change
-// brings one at once.
+// With Metering off nothing on the panel moves by itself, even while audio
+// runs and the oscillator turns: once the window has settled, ticks go by
+// without a frame reaching the window, and a change brings one at once.
 TEST_F(EditorGL, AWindowWhereNothingChangesPresentsNoFrame)
 {
     {
         QelUserPrefs prefs;
         prefs.metering.set(QelUserPrefs::Toggle::off);
     }
+    const RealTimeAudio audio(*processor);
     auto& e = show();
     ASSERT_TRUE(waitUntilViewable(e));
     ASSERT_TRUE(dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; }));
+    // The window's first picture is on the screen.
+    ASSERT_TRUE(dispatchUntil([&] {
+        return e.framesPresented.load() >= 1 && e.glStatus.load() == QelAudioProcessorEditor::GLStatus::ready;
+    }));
 
     // Settled: twenty ticks in a row without a presented frame.
     int presented = e.framesPresented.load(), quietSince = e.ticks.load();

@@ -142,6 +142,25 @@ TEST_F(EditorTimer, ControlsEaseOneStepPerTick)
     EXPECT_NEAR(second / first, easing.coefficient.load(), 1e-3f);
 }
 
+// Once its run is over a thumb rests on its value: the eased steps stop a
+// little short, and the step after the run's end lands on the target.
+TEST_F(EditorTimer, AnEasedThumbComesToRestOnItsValue)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    auto* depth = dynamic_cast<QelSlider*>(e.controlFor(Depth));
+    ASSERT_NE(depth, nullptr);
+    auto& slider = *depth;
+    auto& easing = slider.painter->animations[0];
+    ASSERT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 2 && !easing.running.load(); }));
+    slider.setDisplayValue(slider.displayValue.load() < 0.5f ? 1.0f : 0.0f);
+    ASSERT_TRUE(dispatchUntil([&] { return easing.running.load(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return !easing.running.load() && !easing.finishedFlag.load(); }));
+    const auto rest = slider.getThumbCentre();
+    slider.updateAnimation(true, true);
+    EXPECT_EQ(slider.getThumbCentre(), rest);
+}
+
 TEST_F(EditorTimer, OnlyAShownChangeOfAHiddenAdvancedControlFlashesThePaneButton)
 {
     auto& e = open();
