@@ -6,13 +6,19 @@
 //   60 frames per second at 200 % under llvmpipe on one core,
 //   LP_NUM_THREADS=1), from the tick that publishes the change to the frame
 //   that composited it;
-// - opening: construction to the first composited frame (target under 1 s).
-// The last two need an X display with GLX (scripts run them under Xvfb).
+// - opening: construction to the first composited frame (target under 1 s);
+// - an open window at rest and with the display animating (the processor
+//   runs 16 ms of audio per iteration, so the oscillator's marker moves): one
+//   tick, and one frame with the tick's record, with the frames presented to
+//   the window per iteration.
+// All but the first need an X display with GLX (scripts run them under Xvfb).
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <benchmark/benchmark.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
 #include <functional>
@@ -131,3 +137,91 @@ static void EditorOpenToFirstFrame(benchmark::State& state)
     }
 }
 BENCHMARK(EditorOpenToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// A shown editor whose own timer is stopped, on a processor that runs audio
+// when `animating`; null (with the state skipped) without a GLX display.
+struct RestingWindow
+{
+    RestingWindow(benchmark::State& state, bool animating) : audio(animating)
+    {
+        if (audio)
+            processor.prepareToPlay(48000.0, 256);
+        editor = makeEditor(processor);
+        show(*editor);
+        runAudio();
+        if (!dispatchUntil([&] { return editor->productSketch.displaysBuilt.load() >= 1
+                                        && editor->framesCompleted.load() >= 4; }))
+        {
+            state.SkipWithError("no composited frame (needs a display with GLX)");
+            editor.reset();
+            return;
+        }
+        editor->stopTimer();
+    }
+
+    // 16 ms of audio: the oscillator moves on by a tick's worth.
+    void runAudio()
+    {
+        if (!audio)
+            return;
+        for (int block = 0; block < 3; ++block)
+            processor.processBlock(buffer, midi);
+    }
+
+    QelAudioProcessor processor;
+    const bool audio;
+    juce::AudioBuffer<float> buffer{2, 256};
+    juce::MidiBuffer midi;
+    std::unique_ptr<QelAudioProcessorEditor> editor;
+};
+} // namespace
+
+// Argument: 0 nothing changes, 1 the display animates. The tick of a shown
+// window: the polls, one visit of every component, the record compared and,
+// when something changed, published with a frame asked for.
+static void EditorTickShown(benchmark::State& state)
+{
+    RestingWindow w(state, state.range(0) == 1);
+    if (w.editor == nullptr)
+        return;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.runAudio();
+        state.ResumeTiming();
+        w.editor->timerCallback();
+    }
+}
+BENCHMARK(EditorTickShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Argument: 0 nothing changes, 1 the display animates. One tick and the frame
+// that follows it, asked for even when the tick would ask none: at rest the
+// frame finds nothing changed and presents nothing.
+static void EditorFrameShown(benchmark::State& state)
+{
+    RestingWindow w(state, state.range(0) == 1);
+    if (w.editor == nullptr)
+        return;
+    auto& e = *w.editor;
+    const int presented = e.framesPresented.load();
+    for (auto _ : state)
+    {
+        w.runAudio();
+        const auto start = Clock::now();
+        const int frames = e.framesCompleted.load();
+        e.frameAsked = true;
+        e.timerCallback();
+        e.glContext.triggerRepaint();
+        if (!dispatchUntil([&] { return e.framesCompleted.load() > frames; }))
+        {
+            state.SkipWithError("the frame never completed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["presented"] =
+        benchmark::Counter(double(e.framesPresented.load() - presented), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(EditorFrameShown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -63,3 +63,14 @@ if(TWL_SANITIZER)
   target_compile_options(twl_juce PRIVATE -O1)
 endif()
 target_compile_options(twl_juce PUBLIC -Wno-dangling-pointer)
+
+# JUCE's render loop swaps the whole window after every frame. Its call goes
+# through a wrapper of ours (the --wrap link option on every program that
+# links JUCE), so that a frame that changed nothing, or presented its changed
+# boxes itself, can leave the swap out. The wrapper lives in this library so
+# that JUCE's reference finds it whatever else a program links.
+target_sources(twl_juce PRIVATE ${PROJECT_SOURCE_DIR}/framework/ui/gl/QelWindowPresent.cpp)
+target_include_directories(twl_juce PRIVATE ${PROJECT_SOURCE_DIR})
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_options(twl_juce INTERFACE "LINKER:--wrap=glXSwapBuffers")
+endif()

@@ -77,6 +77,7 @@ void MeterMessaging::detach()
 void MeterMessaging::processMessages()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    pushed.store(false, std::memory_order_relaxed);
     if (!listening.load())
         return;
     const bool ov = overflow.load();

@@ -90,6 +90,9 @@ public:
     void processMessages();
 
     bool isListening() const { return listening.load(); }
+    // Any thread: whether an item reached a ring since the last drain began,
+    // so that a consumer that draws only on news knows when to drain.
+    bool hasNewItems() const { return pushed.load(std::memory_order_relaxed); }
     bool isDetached() const { return detached.load(); }
     bool hasOverflow() const { return overflow.load(); }
     unsigned getNumMeters() const { return numMeters; }
@@ -146,8 +149,11 @@ private:
             return;
         const PushScope scope(*this);
         auto* const fifo = dynamic_cast<AtomicFIFODataStore<Payload>*>(entry->second.store.load());
-        if (fifo != nullptr && !fifo->tryPush(fill))
+        if (fifo == nullptr)
+            return;
+        if (!fifo->tryPush(fill))
             overflow.store(true);
+        pushed.store(true, std::memory_order_relaxed);
     }
 
     void waitForPushesInFlight();
@@ -159,6 +165,7 @@ private:
     const unsigned numMeters;
     std::atomic<bool> overflow{false};
     std::atomic<bool> listening{false};
+    std::atomic<bool> pushed{false};
     std::atomic<bool> detached{true};
     std::mutex mutex;
     std::atomic<uint32_t> storeEpoch{0};

@@ -340,6 +340,16 @@ public:
     // Makes the preset dialogs; a test may put its own in.
     PresetDialogBuilder presetDialogBuilder = buildPresetDialog;
     TWLDataMover<RenderTreeRecord> renderTree;
+    // The record last published (message thread): a tick whose tree equals
+    // it, with no node waiting for its painter, asks for no frame.
+    RenderTreeRecord lastPublished;
+    bool treeOwedFrame = false;
+    // Set by the tick that asks for a frame, taken by the frame: a frame
+    // nobody here asked for (an expose, a resize) presents the whole window.
+    std::atomic<bool> frameAsked{false};
+    // After a frame: the display moves, or a node waits to be repainted
+    // where it came to rest; the next tick asks for another frame.
+    std::atomic<bool> moreFramesWanted{true};
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
     std::atomic<bool> contextCreated{false};
@@ -348,10 +358,13 @@ public:
     std::array<bool, numParams> availableShown{};
     // The advanced pane's horizontal position, for the display (render thread reads).
     std::atomic<float> advancedPaneOffset{0.0f};
-    // Counts timer ticks, completed frames and layout-image paints, for tests
-    // and diagnostics.
+    // Counts timer ticks, completed frames, frames that changed the window
+    // and layout-image paints, for tests and diagnostics. A tick that finds
+    // nothing to draw and no frame outstanding counts as a completed frame
+    // without running one: the window is as current as a frame would make it.
     std::atomic<int> ticks{0};
     std::atomic<int> framesCompleted{0};
+    std::atomic<int> framesPresented{0};
     std::atomic<int> layoutPaints{0};
 
     // What the window asked of parts that are built beside it, kept for tests
@@ -372,6 +385,7 @@ private:
     void stepPreset(int direction);
     void tick();
     void frame();
+    void presentRetained(bool asked);
     void drainTimerRing();
     void takeDspInfo();
     void pollParameters(bool& linksChanged, bool& tempoSyncChanged);

@@ -10,6 +10,7 @@
 #include "framework/ui/gl/QelRenderContext.h"
 #include "framework/ui/gl/QelRenderNode.h"
 #include "framework/ui/gl/QelTargetScissor.h"
+#include "framework/ui/gl/QelWindowPresent.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
 using namespace juce::gl;
@@ -122,6 +123,26 @@ void QelAudioProcessorEditor::displayReset()
     productSketch.initializeSketch();
 }
 
+void QelAudioProcessorEditor::presentRetained(bool asked)
+{
+    // A frame that a tick asked for changes only the boxes it drew: none, or
+    // a few small ones, reach the window by themselves and JUCE's swap of the
+    // whole window is left out. Any other frame (an expose, a resize, a new
+    // context) and a large change present the whole picture.
+    const bool changedAreas = asked && retainedFrame.areas().isValid();
+    const float share = changedAreas ? retainedFrame.changedShare() : 1.0f;
+    if (changedAreas && share == 0.0f && QelWindowPresent::skipSwap())
+    {
+        retainedFrame.presentChanged();
+        return;
+    }
+    if (changedAreas && share <= 0.5f && QelWindowPresent::canPresentBoxes() && QelWindowPresent::skipSwap())
+        retainedFrame.presentChanged();
+    else
+        retainedFrame.present();
+    ++framesPresented;
+}
+
 void QelAudioProcessorEditor::renderOpenGL()
 {
     // Nothing may leave the render callback.
@@ -131,6 +152,7 @@ void QelAudioProcessorEditor::renderOpenGL()
 void QelAudioProcessorEditor::frame()
 {
     lastFrameStartNs = steadyNowNs();
+    const bool asked = frameAsked.exchange(false);
     if (gpuLoad)
         gpuLoad->start();
 
@@ -305,8 +327,15 @@ void QelAudioProcessorEditor::frame()
     });
     renderContext->popRenderTarget();
     if (retained)
-        retainedFrame.present();
+        presentRetained(asked);
+    else
+        ++framesPresented;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The display's picture moved (it will likely move again), it waits for
+    // the frame after the first check, or a node came to rest without its
+    // repaint yet.
+    moreFramesWanted =
+        !displayChanged.isEmpty() || statusAtStart != GLStatus::ready || renderTreeSettling(tree.nodes);
     glStatus = GLStatus::ready;
     ++framesCompleted;
     if (gpuLoad)

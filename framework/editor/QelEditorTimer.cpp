@@ -38,16 +38,9 @@ void QelAudioProcessorEditor::tick()
             refreshAvailability(*c);
 
     // One question to the window server per tick (JUCE asks it again for
-    // every component it is asked about); every component learns from its
-    // owner whether it shows.
-    const bool showing = contentComponent->showsWithin(isShowing());
-    stepAnimations(showing);
-    updateFocusRing();
+    // every component it is asked about).
+    stepAnimations(contentComponent->showsWithin(isShowing()));
     advancedPaneOffset = float(advancedPanel->getX());
-    if (showing)
-        for (auto& child : contentComponent->children)
-            child->updateAnimation(false, child->showsWithin(showing));
-    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
     publishRenderTree();
     hostTempo.endBlock();
 }
@@ -252,8 +245,17 @@ void QelAudioProcessorEditor::parameterValueChanged(unsigned index, float normal
 
 void QelAudioProcessorEditor::stepAnimations(bool showing)
 {
-    for (auto* panel : {mainPanel.get(), stripPanel.get(), advancedPanel.get(), bottomPanel.get()})
-        panel->updateAnimation(false, panel->showsWithin(showing));
+    // Every component learns from its owner whether it shows, and each is
+    // visited once: the panels are among the content's children.
+    if (showing)
+        for (auto& child : contentComponent->children)
+            if (child != focusRingParent)
+                child->updateAnimation(false, child->showsWithin(showing));
+    // The ring follows the focused control as its step left it.
+    updateFocusRing();
+    if (showing)
+        focusRingParent->updateAnimation(false, focusRingParent->showsWithin(showing));
+    modalViewer->updateAnimation(false, modalViewer->showsWithin(showing));
 }
 
 void QelAudioProcessorEditor::publishRenderTree()
@@ -267,13 +269,39 @@ void QelAudioProcessorEditor::publishRenderTree()
             glContext.detach();
         return;
     }
-    renderTree.staged.valid = true;
-    renderTree.staged.nodes = std::move(nodes);
-    renderTree.staged.focusData = focusRingParent->getFocusData();
-    renderTree.publish();
+    // A record like the last one is not published again once frames complete;
+    // a new one is owed a frame until one is asked for after it.
+    const bool ready = glStatus.load() == GLStatus::ready;
+    auto focusData = focusRingParent->getFocusData();
+    if (!ready || !lastPublished.valid || focusData != lastPublished.focusData
+        || !sameRenderTree(nodes, lastPublished.nodes))
+    {
+        lastPublished.valid = true;
+        lastPublished.nodes = nodes;
+        lastPublished.focusData = focusData;
+        renderTree.staged = lastPublished;
+        renderTree.publish();
+        treeOwedFrame = true;
+    }
+
+    // A frame only when it would change the window: a new record, a node
+    // whose painter waits to run, the display's news, what the last frame
+    // left moving, or a frame asked for that has not run yet (the render
+    // thread may have let the request go, a context it could not make
+    // current, and the window is not current until a frame has run).
+    if (!treeOwedFrame && ready && !moreFramesWanted.load() && !layoutDirty.load() && !renderTreeDirty(nodes)
+        && !productSketch.wantsFrame() && !frameAsked.load())
+    {
+        ++framesCompleted;
+        return;
+    }
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     if (now - lastFrameStartNs.load() >= 4000000 && glContext.isAttached() && contextCreated.load())
+    {
+        frameAsked = true;
+        treeOwedFrame = false;
         glContext.triggerRepaint();
+    }
 }

@@ -48,6 +48,10 @@ struct QelPainterAnimation
     // value moved one frame toward target while the record runs short of its
     // end; the target itself otherwise.
     float follow(float value, float target) const;
+    // Message thread: whether the owner's step must follow this record: it
+    // runs, or its end has not been dispatched yet (the step that lands on
+    // the target).
+    bool stepping() const { return running.load() || finishedFlag.load(); }
 };
 
 // Render thread, after each painted frame.

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+
 using namespace juce::gl;
 
 namespace
@@ -86,4 +88,37 @@ void compositeRenderTree(QelRenderContext& context, const std::vector<QelRenderN
 {
     prepareRenderTree(context, roots);
     drawRenderTree(context, roots);
+}
+
+namespace
+{
+bool sameNodeData(const QelRenderNodeData& a, const QelRenderNodeData& b)
+{
+    return a.opacity == b.opacity && a.visible == b.visible && a.focusState == b.focusState
+           && a.boundsInParent == b.boundsInParent && a.positionInEditor == b.positionInEditor && a.clip == b.clip;
+}
+
+template <typename Test>
+bool anyNode(const std::vector<QelRenderNode>& nodes, const Test& test)
+{
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [&](const QelRenderNode& n) { return test(n) || anyNode(n.children, test); });
+}
+} // namespace
+
+bool sameRenderTree(const std::vector<QelRenderNode>& a, const std::vector<QelRenderNode>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const QelRenderNode& x, const QelRenderNode& y) {
+        return x.scaffold == y.scaffold && sameNodeData(x, y) && sameRenderTree(x.children, y.children);
+    });
+}
+
+bool renderTreeDirty(const std::vector<QelRenderNode>& roots)
+{
+    return anyNode(roots, [](const QelRenderNode& n) { return n.scaffold && n.scaffold->dirty.load(); });
+}
+
+bool renderTreeSettling(const std::vector<QelRenderNode>& roots)
+{
+    return anyNode(roots, [](const QelRenderNode& n) { return n.scaffold && n.scaffold->pendingRepaint > 0; });
 }

@@ -26,6 +26,15 @@ QelRenderNode makeRenderNode(juce::Component* skiaComponent, juce::Rectangle<flo
 void collectRenderNodes(std::vector<QelRenderNode>& out, juce::Component& parent,
                         TWLChecked<juce::Rectangle<float>> clip = {});
 
+// Message thread: whether two trees hold the same components with the same
+// node data, so that a frame of one shows the other too.
+bool sameRenderTree(const std::vector<QelRenderNode>& a, const std::vector<QelRenderNode>& b);
+// Any thread: whether a node of the tree waits for its painter to run again.
+bool renderTreeDirty(const std::vector<QelRenderNode>& roots);
+// Render thread, after a frame: whether a node moved without a repaint and
+// will be repainted once it has stood still for a few frames.
+bool renderTreeSettling(const std::vector<QelRenderNode>& roots);
+
 // Render thread, into the current target: copies the nodes into their render
 // nodes, repaints what needs it and composites the tree with premultiplied
 // blending. A node whose painting fails is left out of this frame only.

@@ -2,6 +2,11 @@
 
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelWindowPresent.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 using namespace juce::gl;
 
@@ -99,6 +104,50 @@ void QelRetainedFrame::present()
     // left), into a window that is single-sampled: the cheapest pass there is.
     if (picture != nullptr)
         blit(*picture);
+}
+
+namespace
+{
+// The device pixels an area touches, within a picture of width × height, as a
+// box (x, y, width, height, rows from the bottom); empty when it is outside.
+std::array<GLint, 4> boxOf(juce::Rectangle<float> area, float width, float height)
+{
+    const auto left = GLint(std::max(0.0f, std::floor(area.getX())));
+    const auto top = GLint(std::max(0.0f, std::floor(area.getY())));
+    const auto right = GLint(std::min(width, std::ceil(area.getRight())));
+    const auto bottom = GLint(std::min(height, std::ceil(area.getBottom())));
+    if (right <= left || bottom <= top)
+        return {0, 0, 0, 0};
+    return {left, GLint(height) - bottom, right - left, bottom - top};
+}
+} // namespace
+
+void QelRetainedFrame::presentChanged()
+{
+    whole = false;
+    if (picture != nullptr)
+        for (const auto& area : changed)
+        {
+            const auto box = boxOf(area, picture->width, picture->height);
+            if (box[2] <= 0 || box[3] <= 0)
+                continue;
+            blit(*picture, box.data());
+            QelWindowPresent::presentBox(box[0], box[1], box[2], box[3]);
+        }
+    changed.clear();
+}
+
+float QelRetainedFrame::changedShare() const
+{
+    if (whole || picture == nullptr || !(picture->width > 0 && picture->height > 0))
+        return 1.0f;
+    float covered = 0.0f;
+    for (const auto& area : changed)
+    {
+        const auto box = boxOf(area, picture->width, picture->height);
+        covered += float(box[2]) * float(box[3]);
+    }
+    return std::min(1.0f, covered / (picture->width * picture->height));
 }
 
 void QelRetainedFrame::release()

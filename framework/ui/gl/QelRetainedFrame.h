@@ -73,6 +73,13 @@ public:
     // off: the whole picture, replacing what was there. The next frame starts
     // with nothing changed.
     void present();
+    // Into the current target, as present but only the boxes this frame
+    // changed, each then put on the window by itself (QelWindowPresent), so
+    // that the whole window need not be swapped; no box when nothing changed.
+    // Only for a frame whose areas() are set.
+    void presentChanged();
+    // The share of the picture this frame changed, 0 to 1.
+    float changedShare() const;
 
     // The framebuffer is the render context's: it goes with the context's
     // resources, and a frame after this starts a new picture.

@@ -273,6 +273,9 @@ juce::Rectangle<float> QelSketchAbstract::drawBackings(const QelRenderTarget* ta
         bool dirty = child->redrawAll || child->recomposite;
         for (auto& layer : child->layers)
         {
+            // A meter layer while metering is off changes no pixel.
+            if (!child->layerShown(layer))
+                continue;
             if (layer.animatesContinuously && layer.animatesContinuously())
                 layer.state = 2;
             if (force || !child->animatedLayersOnly ? layer.state != 0 : layer.state == 2)

@@ -78,9 +78,9 @@ void QelSketchPublic::updateAudioParams(std::weak_ptr<MeterMessaging> channelRef
         return;
     detachChannel(meterChannel.get());
     detachChannel(channel.get());
-    meterChannel = channel;
 
     std::lock_guard<std::recursive_mutex> lock(mutex);
+    meterChannel = channel;
     if (validParams(params))
     {
         if (display)
@@ -107,6 +107,19 @@ void QelSketchPublic::updateAudioParams(std::weak_ptr<MeterMessaging> channelRef
         audioParams = params;
         hasDisplayParams = true;
     }
+}
+
+bool QelSketchPublic::wantsFrame()
+{
+    if (pollFlag.load() || rebuild.load() || controlStatesChanged.load() || advancedPaneOpen.changed.load()
+        || language.changed.load() || darkMode.changed.load() || metering.changed.load()
+        || doubleClickKeyEntry.changed.load() || focusedParameter.changed.load())
+        return true;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    // The meters' news shows only while metering is on; the rings left
+    // undrained meanwhile overflow, and the drain when metering comes back
+    // delivers each meter's newest item only.
+    return display == nullptr || (metering.value.load() && meterChannel != nullptr && meterChannel->hasNewItems());
 }
 
 void QelSketchPublic::applyFocusedParameter()

@@ -90,6 +90,9 @@ public:
     void setControlState(int sketchId, int parameterIndex, bool dimmed);
     // Published states the render thread has not taken yet.
     bool controlStatesPending() const { return controlStatesChanged.load(); }
+    // Whether the next frame may change the display: settings or values it
+    // has not taken, meter items it has not drained, or no display yet.
+    bool wantsFrame();
     void filesDropped(const juce::StringArray& files, int x, int y);
     bool handleMouse(int type, const juce::MouseEvent& event);
 

@@ -118,8 +118,17 @@ void TWLLevelMeter::updateFrame(float dt)
             layer.hidden = alpha == 0.0f;
         redrawAll = true;
     }
-    if (!layers.empty())
+    // Drawn again only for a visible step: the ballistics approach their
+    // target for ever in ever smaller steps.
+    const bool moved = std::fabs(displayValue - drawnValue) >= minimumVisibleStep
+                       || std::fabs(overload - drawnOverload) >= minimumVisibleStep || alpha != drawnAlpha;
+    if (!layers.empty() && moved)
+    {
         layers[0].state = 1;
+        drawnValue = displayValue;
+        drawnOverload = overload;
+        drawnAlpha = alpha;
+    }
 }
 
 void TWLLevelMeter::reset() { targetLevel = displayLevel = direction != 0 ? rangeMax : rangeMin; }

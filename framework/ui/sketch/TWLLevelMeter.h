@@ -56,6 +56,10 @@ public:
     float displayValue = 0.0f;
     float alphaTarget = 1.0f;
     float alpha = 1.0f;
+    // The smallest change of the shown value or the overload tint drawn again
+    // (a quarter pixel of a 250 pixel meter), and what was last drawn.
+    static constexpr float minimumVisibleStep = 0.001f;
+    float drawnValue = -1.0f, drawnOverload = -1.0f, drawnAlpha = -1.0f;
     ColourSet lightSet{};
     ColourSet darkSet{};
     std::function<float(float)> valueMapping;

@@ -136,7 +136,7 @@ void TWLSketch::drawLayers(SkCanvas* canvas, bool force)
         const bool dirty = (animatedLayersOnly && !force) ? layer.state == 2 : layer.state != 0;
         if (!layer.draw)
             continue;
-        if (!(redrawAll || (dirty && (meteringEnabled || !layer.meterLayer))))
+        if (!(redrawAll || (dirty && layerShown(layer))))
             continue;
         if (canvas == nullptr)
         {
@@ -165,7 +165,7 @@ void TWLSketch::drawLayers(SkCanvas* canvas, bool force)
     {
         if (!layer.surface || layer.surface->getCanvas() == nullptr || layer.hidden)
             continue;
-        if (layer.meterLayer && !meteringEnabled)
+        if (!layerShown(layer))
             continue;
         layer.compose(canvas, layer.drawSurface);
     }

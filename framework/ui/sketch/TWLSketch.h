@@ -164,6 +164,8 @@ public:
     int32_t language = 12;
     bool darkColours = false;
     bool meteringEnabled = true;
+    // A meter layer is drawn and shown only while metering is on.
+    bool layerShown(const SkiaDrawLayer& layer) const { return meteringEnabled || !layer.meterLayer; }
     bool doubleClickKeyEntry = false;
     int32_t focusedParameter = -1;
     bool visible = false;

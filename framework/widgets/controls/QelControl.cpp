@@ -361,7 +361,7 @@ bool QelControl::updateAnimation(bool force, bool showing)
         force = true;
     auto& anims = painter->animations;
     auto& staged = painterStaged();
-    if (force || anims[1].running.load())
+    if (force || anims[1].stepping())
     {
         const float target = inactive.load() ? 1.0f : 0.0f;
         staged.inactiveAmount = anims[1].follow(staged.inactiveAmount, target);
@@ -386,8 +386,8 @@ bool QelControl::updateAnimation(bool force, bool showing)
     }
     else if ((mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio) && typedText.isNotEmpty())
         pending = true;
-    const bool running = std::any_of(anims.begin(), anims.end(), [](const auto& a) { return a.running.load(); });
-    if (!running && !force && !pending)
+    const bool stepping = std::any_of(anims.begin(), anims.end(), [](const auto& a) { return a.stepping(); });
+    if (!stepping && !force && !pending)
         return false;
     updatePainterData();
     scaffold->dirty = true;

@@ -358,7 +358,7 @@ void QelSlider::updatePainterData()
         }
     }
     auto& animation = painter->animations[0];
-    if (animation.running.load() || (style10 && textBuilt))
+    if (animation.stepping() || (style10 && textBuilt))
     {
         const Geometry& g = *geometry;
         const float v = displayValue.load();

@@ -2,6 +2,7 @@
 // with its OpenGL context, its timer and its render thread.
 
 #include "../../support/Soak.h"
+#include "../processor/RealTimeAudio.h"
 #include "EditorWindowFixture.h"
 #include "GLTestWindow.h"
 #include "XWindowSize.h"
@@ -383,6 +384,46 @@ TEST_F(EditorGL, AFrameBeforeAnyTreeShowsOnlyTheBackgroundAndTakesNoGpuSample)
     e.startTimer(16);
     EXPECT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 2; }));
     EXPECT_TRUE(dispatchUntil([&] { return e.gpuLoad->percent.load() >= 0.0f; }));
+}
+
+// With Metering off nothing on the panel moves by itself, even while audio
+// runs and the oscillator turns: once the window has settled, ticks go by
+// without a frame reaching the window, and a change brings one at once.
+TEST_F(EditorGL, AWindowWhereNothingChangesPresentsNoFrame)
+{
+    {
+        QelUserPrefs prefs;
+        prefs.metering.set(QelUserPrefs::Toggle::off);
+    }
+    const RealTimeAudio audio(*processor);
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    ASSERT_TRUE(dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; }));
+    // The window's first picture is on the screen.
+    ASSERT_TRUE(dispatchUntil([&] {
+        return e.framesPresented.load() >= 1 && e.glStatus.load() == QelAudioProcessorEditor::GLStatus::ready;
+    }));
+
+    // Settled: twenty ticks in a row without a presented frame.
+    int presented = e.framesPresented.load(), quietSince = e.ticks.load();
+    ASSERT_TRUE(dispatchUntil([&] {
+        if (e.framesPresented.load() != presented)
+        {
+            presented = e.framesPresented.load();
+            quietSince = e.ticks.load();
+        }
+        return e.ticks.load() >= quietSince + 20;
+    })) << "the window never settled";
+
+    // Sixty more ticks: none presents a frame, and each counts as completed.
+    const int frames = e.framesCompleted.load(), ticks = e.ticks.load();
+    ASSERT_TRUE(dispatchUntil([&] { return e.ticks.load() >= ticks + 60; }));
+    EXPECT_EQ(e.framesPresented.load(), presented);
+    EXPECT_GE(e.framesCompleted.load(), frames + 50);
+
+    // A changed value is drawn.
+    setReal(Depth, convertFrom0to1(Depth, processor->getParameterAt(Depth).getValue() > 0.5f ? 0.2f : 0.8f));
+    EXPECT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
 }
 
 // The editor opened and closed again and again while the audio thread

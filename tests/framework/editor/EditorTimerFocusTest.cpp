@@ -6,6 +6,7 @@
 
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/QelSkiaScaffold.h"
+#include "framework/widgets/controls/QelSlider.h"
 #include "product/TWLDisplayOrder.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
@@ -109,6 +110,55 @@ TEST_F(EditorTimer, ParametersReachTheControlsAndTheDisplayCells)
     EXPECT_FLOAT_EQ(e.controlFor(Depth)->displayValue.load(), n);
     EXPECT_FLOAT_EQ(unpackFloatPair(e.productSketch.cells[Depth].load()).first, n);
     EXPECT_TRUE(e.productSketch.pollFlag.load());
+}
+
+// A slider's thumb eases toward a new value one step per tick: a control
+// visited twice in a tick would ease at twice its speed (each step covers the
+// same share of what is left, so three positions tell the step without
+// knowing where the thumb ends).
+TEST_F(EditorTimer, ControlsEaseOneStepPerTick)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    e.timerCallback();
+    const auto found = std::find_if(e.controls.begin(), e.controls.end(), [](const auto& c) {
+        return dynamic_cast<QelSlider*>(c.get()) != nullptr && c->isShowing();
+    });
+    ASSERT_NE(found, e.controls.end());
+    auto& slider = dynamic_cast<QelSlider&>(**found);
+    auto& easing = slider.painter->animations[0];
+    slider.setDisplayValue(slider.displayValue.load() < 0.5f ? 0.9f : 0.1f);
+    std::vector<juce::Point<float>> thumb{slider.getThumbCentre()};
+    // The frames these ticks ask for move the easing's progress on by a sixth
+    // each at most: it stays short of its end.
+    for (int tick = 1; tick <= 2; ++tick)
+    {
+        e.timerCallback();
+        ASSERT_TRUE(easing.running.load() && easing.progress.load() < 1.0f);
+        thumb.push_back(slider.getThumbCentre());
+    }
+    const float first = thumb[1].getDistanceFrom(thumb[0]), second = thumb[2].getDistanceFrom(thumb[1]);
+    ASSERT_GT(first, 0.0f);
+    EXPECT_NEAR(second / first, easing.coefficient.load(), 1e-3f);
+}
+
+// Once its run is over a thumb rests on its value: the eased steps stop a
+// little short, and the step after the run's end lands on the target.
+TEST_F(EditorTimer, AnEasedThumbComesToRestOnItsValue)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    auto* depth = dynamic_cast<QelSlider*>(e.controlFor(Depth));
+    ASSERT_NE(depth, nullptr);
+    auto& slider = *depth;
+    auto& easing = slider.painter->animations[0];
+    ASSERT_TRUE(dispatchUntil([&] { return e.framesCompleted.load() >= 2 && !easing.running.load(); }));
+    slider.setDisplayValue(slider.displayValue.load() < 0.5f ? 1.0f : 0.0f);
+    ASSERT_TRUE(dispatchUntil([&] { return easing.running.load(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return !easing.running.load() && !easing.finishedFlag.load(); }));
+    const auto rest = slider.getThumbCentre();
+    slider.updateAnimation(true, true);
+    EXPECT_EQ(slider.getThumbCentre(), rest);
 }
 
 TEST_F(EditorTimer, OnlyAShownChangeOfAHiddenAdvancedControlFlashesThePaneButton)

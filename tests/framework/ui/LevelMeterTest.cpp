@@ -95,6 +95,31 @@ TEST(LevelMeter, AttackReachesWithinOneDecibelInThreeFramesAndReleaseInSixtyNine
     EXPECT_EQ(frames, 69);
 }
 
+// A meter at rest asks for no drawing: only a visible step of its bar or
+// tint marks its layer, however long the ballistics creep toward the target.
+TEST(LevelMeter, OnlyAVisibleStepMarksTheLayer)
+{
+    auto meterOwner = productMeter();
+    auto& meter = *meterOwner;
+    meter.valueMapping = [](float dB) { return (dB + 96.0f) / 120.0f; }; // the whole range on the bar
+    const auto frame = [&] {
+        meter.layers[0].state = 0;
+        meter.updateFrame(1.0f / 60.0f);
+        return meter.layers[0].state != 0;
+    };
+    EXPECT_TRUE(frame()) << "never drawn";
+    EXPECT_FALSE(frame()) << "at rest";
+
+    meter.targetLevel = 0.0f;
+    EXPECT_TRUE(frame()) << "the attack";
+    meter.targetLevel = -96.0f;
+    int marked = 0;
+    for (int n = 0; n < 2000; ++n)
+        marked += frame() ? 1 : 0;
+    EXPECT_GT(marked, 10) << "the release";
+    EXPECT_FALSE(frame()) << "settled after the release";
+}
+
 TEST(LevelMeter, OverloadRisesAtFullScaleAndDecaysOverOneSecond)
 {
     TWLLevelMeter meter(0, TWLLevelMeter::presetMonochrome);
