@@ -1,0 +1,246 @@
+// QelControl's keys and typed entry: the key handler's callbacks, arrow
+// keys in keyboard gestures, and the text typed into the control until it is
+// committed or cancelled.
+
+#include "framework/widgets/controls/QelControl.h"
+
+#include "framework/widgets/controls/QelTypedEntry.h"
+
+#include <optional>
+#include <string>
+
+namespace
+{
+bool isArrowKey(int code)
+{
+    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
+           || code == juce::KeyPress::rightKey;
+}
+} // namespace
+
+bool QelControl::isKeyHandlerFor(juce::Component* origin)
+{
+    if (keyHandlingSuspended || origin == nullptr)
+        return false;
+    return origin == this;
+}
+
+bool QelControl::handleKeyDown(const KeyRecord& record)
+{
+    if (!ownsKeyboardFocus())
+        return false;
+    const int code = record.key.getKeyCode();
+    if (code == juce::KeyPress::tabKey)
+    {
+        commitTypedEntry();
+        const auto keys = record.key.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+        moveKeyboardFocusToSibling(keys != juce::ModifierKeys::shiftModifier);
+        return true;
+    }
+    if (code == juce::KeyPress::returnKey)
+    {
+        const bool committed = commitTypedEntry();
+        if (doubleClickEntry == 1)
+        {
+            giveFocusToEditor();
+            return true;
+        }
+        return committed;
+    }
+    if (code == juce::KeyPress::escapeKey)
+    {
+        cancelTypedEntry();
+        giveFocusToEditor();
+        return true;
+    }
+    if (code == juce::KeyPress::backspaceKey)
+        return backspace();
+    if (isArrowKey(code))
+    {
+        cancelTypedEntry();
+        handleArrowKey(record);
+        return true;
+    }
+    return typeCharacter(record.key.getTextCharacter());
+}
+
+bool QelControl::typeCharacter(juce::juce_wchar c)
+{
+    const int mode = options.entryMode;
+    if (typedText.isEmpty())
+    {
+        if (c == 96)
+        {
+            commitTypedEntry();
+            moveKeyboardFocusToSibling(false);
+            return true;
+        }
+        if ((c == 't' || c == 'T') && options.tapTempo)
+        {
+            tap(1, clockMs());
+            return true;
+        }
+    }
+    auto appendCharacter = [this, c] {
+        setTypedText(typedText + juce::String::charToString(c));
+        markPainterDirty();
+        caretPhase = 0.0f;
+    };
+    if (mode == entrySingleKeystroke)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        if (typedText.length() >= int(QelTypedEntry::maxTextLength))
+            return true;
+        appendCharacter();
+        if (QelTypedEntry::waitsForSecondDigit(index, descriptor.excludedIntegers))
+        {
+            typingTimerActive = true;
+            lastKeystrokeMs = clockMs();
+        }
+        else
+            commitTypedEntry();
+        return true;
+    }
+    if (mode == entryNone)
+        return false;
+    if (typedText.isEmpty() && (c == 0 || juce::CharacterFunctions::isWhitespace(c)))
+        return false;
+    if (c > 0 && c < 128)
+    {
+        const std::string candidate = (typedText + juce::String::charToString(c)).toStdString();
+        if (QelTypedEntry::accepts(mode, acceptsNoteValues, candidate))
+        {
+            appendCharacter();
+            return true;
+        }
+    }
+    return typedText.isNotEmpty();
+}
+
+bool QelControl::backspace()
+{
+    const int mode = options.entryMode;
+    if ((mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio) && typedText.isNotEmpty())
+    {
+        setTypedText(typedText.dropLastCharacters(1));
+        markPainterDirty();
+        caretPhase = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+void QelControl::cancelTypedEntry()
+{
+    const int mode = options.entryMode;
+    if (mode == entryNone)
+        return;
+    typingTimerActive = false;
+    setTypedText({});
+    if (mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio)
+    {
+        markPainterDirty();
+        needsUpdate = true;
+    }
+}
+
+bool QelControl::commitTypedEntry()
+{
+    if (typedText.isEmpty())
+        return false;
+    const std::string text = typedText.toStdString();
+    const int mode = options.entryMode;
+    const auto source = QelAudioParameter::sourceKeyboard;
+    const bool leaveOpen = descriptor.momentary == 1;
+    if (mode == entrySingleKeystroke)
+    {
+        typingTimerActive = false;
+        setTypedText({});
+        markPainterDirty();
+        const auto first = QelTypedEntry::singleKeystrokeIndex(text);
+        if (!first || parameter == nullptr)
+            return true;
+        float v = snapToStep(index, fine, *first);
+        if (!parameter->isValueAllowed(v))
+        {
+            std::optional<float> below, above;
+            for (float x = v - 1.0f; x >= descriptor.minValue; x -= 1.0f)
+                if (parameter->isValueAllowed(x))
+                {
+                    below = x;
+                    break;
+                }
+            for (float x = v + 1.0f; x <= descriptor.maxValue; x += 1.0f)
+                if (parameter->isValueAllowed(x))
+                {
+                    above = x;
+                    break;
+                }
+            if (!below && !above)
+                return true;
+            if (below && above)
+                v = (v - *below) < (*above - v) ? *below : *above;
+            else
+                v = below ? *below : *above;
+        }
+        parameter->beginGesture(source);
+        setRealValue(true, v);
+        if (!leaveOpen)
+            parameter->endGesture(source);
+        painter->animations[2].start();
+        return true;
+    }
+
+    QelTypedEntry::Context context;
+    context.mode = mode;
+    context.valueKind = descriptor.valueKind;
+    context.acceptsNoteValues = acceptsNoteValues;
+    if (hostTempo.isValid())
+        context.hostTempo = hostTempo.get();
+    context.patterns = &descriptor.entryPatterns;
+    context.valueList = &descriptor.entryValues;
+    context.minValue = descriptor.minValue;
+    context.maxValue = descriptor.maxValue;
+    const std::optional<double> value = QelTypedEntry::parse(text, context);
+    setTypedText({});
+    markPainterDirty();
+    needsUpdate = true;
+    if (!value || parameter == nullptr)
+        return false;
+    parameter->beginGesture(source);
+    setRealValue(true, float(*value));
+    if (!leaveOpen)
+        parameter->endGesture(source);
+    return true;
+}
+
+void QelControl::setTypedText(const juce::String& text)
+{
+    if (text == typedText)
+        return;
+    typedText = text;
+    setAuxText(typedText);
+}
+
+void QelControl::handleArrowKey(const KeyRecord& record)
+{
+    if (parameter == nullptr)
+        return;
+    if (!record.repeat)
+        parameter->beginGesture(QelAudioParameter::sourceKeyboard);
+    const int code = record.key.getKeyCode();
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        stepUp(record);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        stepDown(record);
+}
+
+bool QelControl::handleKeyUp(const KeyRecord& record)
+{
+    if (!isArrowKey(record.key.getKeyCode()))
+        return false;
+    if (parameter != nullptr && parameter->getGestureCount(QelAudioParameter::sourceKeyboard) > 0)
+        parameter->endGesture(QelAudioParameter::sourceKeyboard);
+    return true;
+}
