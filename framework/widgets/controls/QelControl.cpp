@@ -5,6 +5,7 @@
 #include "framework/widgets/controls/QelControl.h"
 
 #include "framework/widgets/controls/QelGuarded.h"
+#include "framework/widgets/controls/QelTypedEntry.h"
 
 #include "framework/processor/QelLanguage.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -286,7 +287,7 @@ bool QelControl::updateAnimation(bool force, bool showing)
             qelGuarded([this] { commitTypedEntry(); });
         }
     }
-    else if ((mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio) && typedText.isNotEmpty())
+    else if (QelTypedEntry::holdsText(mode) && typedText.isNotEmpty())
         pending = true;
     const bool running = std::any_of(anims.begin(), anims.end(), [](const auto& a) { return a.running.load(); });
     if (!running && !force && !pending)

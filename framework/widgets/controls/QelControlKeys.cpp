@@ -16,6 +16,58 @@ bool isArrowKey(int code)
     return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
            || code == juce::KeyPress::rightKey;
 }
+
+// The allowed value nearest v, stepping by whole units within the range (the
+// upper on a tie); v itself when it is allowed, none when nothing is.
+template <typename Allowed>
+std::optional<float> nearestAllowedValue(float v, float minValue, float maxValue, Allowed&& allowed)
+{
+    if (allowed(v))
+        return v;
+    std::optional<float> below, above;
+    for (float x = v - 1.0f; x >= minValue; x -= 1.0f)
+        if (allowed(x))
+        {
+            below = x;
+            break;
+        }
+    for (float x = v + 1.0f; x <= maxValue; x += 1.0f)
+        if (allowed(x))
+        {
+            above = x;
+            break;
+        }
+    if (below && above)
+        return (v - *below) < (*above - v) ? *below : *above;
+    return below ? below : above;
+}
+
+// What the parse of a committed text needs of the control.
+QelTypedEntry::Context typedEntryContext(const QelControl& control)
+{
+    const ParamDescriptor& d = control.descriptor;
+    QelTypedEntry::Context context;
+    context.mode = control.options.entryMode;
+    context.valueKind = d.valueKind;
+    context.acceptsNoteValues = control.acceptsNoteValues;
+    if (control.hostTempo.isValid())
+        context.hostTempo = control.hostTempo.get();
+    context.patterns = &d.entryPatterns;
+    context.valueList = &d.entryValues;
+    context.minValue = d.minValue;
+    context.maxValue = d.maxValue;
+    return context;
+}
+
+// A committed value goes to the host inside a keyboard gesture; a momentary
+// control leaves the gesture open.
+void writeCommittedValue(QelControl& control, float real)
+{
+    control.parameter->beginGesture(QelAudioParameter::sourceKeyboard);
+    control.setRealValue(true, real);
+    if (control.descriptor.momentary != 1)
+        control.parameter->endGesture(QelAudioParameter::sourceKeyboard);
+}
 } // namespace
 
 bool QelControl::isKeyHandlerFor(juce::Component* origin)
@@ -120,8 +172,7 @@ bool QelControl::typeCharacter(juce::juce_wchar c)
 
 bool QelControl::backspace()
 {
-    const int mode = options.entryMode;
-    if ((mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio) && typedText.isNotEmpty())
+    if (QelTypedEntry::holdsText(options.entryMode) && typedText.isNotEmpty())
     {
         setTypedText(typedText.dropLastCharacters(1));
         markPainterDirty();
@@ -138,7 +189,7 @@ void QelControl::cancelTypedEntry()
         return;
     typingTimerActive = false;
     setTypedText({});
-    if (mode == entryNumber || mode == entryNumberOrNote || mode == entryRatio)
+    if (QelTypedEntry::holdsText(mode))
     {
         markPainterDirty();
         needsUpdate = true;
@@ -150,10 +201,7 @@ bool QelControl::commitTypedEntry()
     if (typedText.isEmpty())
         return false;
     const std::string text = typedText.toStdString();
-    const int mode = options.entryMode;
-    const auto source = QelAudioParameter::sourceKeyboard;
-    const bool leaveOpen = descriptor.momentary == 1;
-    if (mode == entrySingleKeystroke)
+    if (options.entryMode == entrySingleKeystroke)
     {
         typingTimerActive = false;
         setTypedText({});
@@ -161,57 +209,22 @@ bool QelControl::commitTypedEntry()
         const auto first = QelTypedEntry::singleKeystrokeIndex(text);
         if (!first || parameter == nullptr)
             return true;
-        float v = snapToStep(index, fine, *first);
-        if (!parameter->isValueAllowed(v))
-        {
-            std::optional<float> below, above;
-            for (float x = v - 1.0f; x >= descriptor.minValue; x -= 1.0f)
-                if (parameter->isValueAllowed(x))
-                {
-                    below = x;
-                    break;
-                }
-            for (float x = v + 1.0f; x <= descriptor.maxValue; x += 1.0f)
-                if (parameter->isValueAllowed(x))
-                {
-                    above = x;
-                    break;
-                }
-            if (!below && !above)
-                return true;
-            if (below && above)
-                v = (v - *below) < (*above - v) ? *below : *above;
-            else
-                v = below ? *below : *above;
-        }
-        parameter->beginGesture(source);
-        setRealValue(true, v);
-        if (!leaveOpen)
-            parameter->endGesture(source);
+        const auto value = nearestAllowedValue(snapToStep(index, fine, *first), descriptor.minValue,
+                                               descriptor.maxValue,
+                                               [this](float x) { return parameter->isValueAllowed(x); });
+        if (!value)
+            return true;
+        writeCommittedValue(*this, *value);
         painter->animations[2].start();
         return true;
     }
-
-    QelTypedEntry::Context context;
-    context.mode = mode;
-    context.valueKind = descriptor.valueKind;
-    context.acceptsNoteValues = acceptsNoteValues;
-    if (hostTempo.isValid())
-        context.hostTempo = hostTempo.get();
-    context.patterns = &descriptor.entryPatterns;
-    context.valueList = &descriptor.entryValues;
-    context.minValue = descriptor.minValue;
-    context.maxValue = descriptor.maxValue;
-    const std::optional<double> value = QelTypedEntry::parse(text, context);
+    const std::optional<double> value = QelTypedEntry::parse(text, typedEntryContext(*this));
     setTypedText({});
     markPainterDirty();
     needsUpdate = true;
     if (!value || parameter == nullptr)
         return false;
-    parameter->beginGesture(source);
-    setRealValue(true, float(*value));
-    if (!leaveOpen)
-        parameter->endGesture(source);
+    writeCommittedValue(*this, float(*value));
     return true;
 }
 

@@ -9,6 +9,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+namespace
+{
+// One wheel event's delta in the control's terms: reversed and inverted as
+// asked, halved while inertial, a quarter in fine mode. No event moves more
+// than a few notches' worth: a huge delta is one large turn, not a jump
+// across the range.
+juce::Point<float> controlWheelDelta(const juce::MouseWheelDetails& wheel, bool invert, bool fine)
+{
+    float dx = wheel.deltaX;
+    float dy = wheel.deltaY;
+    if (wheel.isReversed)
+        dy = -dy;
+    if (invert)
+        dy = -dy;
+    dx = std::clamp(dx, -1.0f, 1.0f);
+    dy = std::clamp(dy, -1.0f, 1.0f);
+    if (wheel.isInertial)
+    {
+        dx *= 0.5f;
+        dy *= 0.5f;
+    }
+    const float scale = fine ? 0.25f : 1.0f;
+    return {dx * scale, dy * scale};
+}
+
+enum class ControlWheelTurn
+{
+    moved,   // as a drag of the turn's size
+    held,    // a HUD control within 151 ms of its last step, or on a value that is not a number
+    stepped, // one step up or down
+};
+
+// One wheel turn of size w (positive up) inside a source-0 gesture. Any
+// control but a HUD moves as a drag of that size would, and steps only when
+// the drag leaves it where it was (a grid point that quantisation holds);
+// a HUD control steps at most once per 151 ms.
+template <typename Step>
+ControlWheelTurn takeControlWheelTurn(QelControl& control, QelControl::GranularityMode mode, float w, int64_t now,
+                                      Step&& step)
+{
+    QelAudioParameter& parameter = *control.parameter;
+    parameter.beginGesture(QelAudioParameter::sourceMouse);
+    QelAudioParameter::ScopedGesture guard(parameter, QelAudioParameter::sourceMouse);
+    if (control.descriptor.controlKind != 13)
+    {
+        const float v = control.currentNormalised();
+        if (control.dragToValue(mode, v, {w, -w}) != v)
+            return ControlWheelTurn::moved;
+    }
+    else if (std::isnan(control.currentNormalised()) || now - control.lastWheelStepTime < 151)
+        return ControlWheelTurn::held;
+    step(w > 0);
+    control.lastWheelStepTime = now;
+    return ControlWheelTurn::stepped;
+}
+} // namespace
 
 void QelControl::markHovered(bool hovered)
 {
@@ -86,31 +144,24 @@ bool QelControl::handleAltClick(int modifiers)
         return false;
     const int keys = modifiers & juce::ModifierKeys::allKeyboardModifiers;
     const int alt = juce::ModifierKeys::altModifier;
-    const bool gesture = !options.gestureOnPress;
-    if (canNegate)
-    {
-        if (keys == (alt | juce::ModifierKeys::shiftModifier))
-        {
-            if (gesture)
-                parameter->beginGesture(QelAudioParameter::sourceMouse);
-            // The guard closes the gesture whatever the write does.
-            std::unique_ptr<QelAudioParameter::ScopedGesture> guard;
-            if (gesture)
-                guard = std::make_unique<QelAudioParameter::ScopedGesture>(*parameter, QelAudioParameter::sourceMouse);
-            setRealValue(false, -heldRealValue());
-            return true;
-        }
-        if (keys != alt)
-            return false;
-    }
-    else if ((keys & alt) == 0)
+    // Alt+shift negates a control that can; alt alone (or with any other
+    // keys, on one that cannot) resets to the default.
+    const bool negate = canNegate && keys == (alt | juce::ModifierKeys::shiftModifier);
+    const bool reset = canNegate ? keys == alt : (keys & alt) != 0;
+    if (!negate && !reset)
         return false;
-    if (gesture)
+    // A press that opened no gesture gets one around the write; the guard
+    // closes it whatever the write does.
+    std::optional<QelAudioParameter::ScopedGesture> guard;
+    if (!options.gestureOnPress)
+    {
         parameter->beginGesture(QelAudioParameter::sourceMouse);
-    std::unique_ptr<QelAudioParameter::ScopedGesture> guard;
-    if (gesture)
-        guard = std::make_unique<QelAudioParameter::ScopedGesture>(*parameter, QelAudioParameter::sourceMouse);
-    writeNormalisedWithNotification(convertTo0to1(index, descriptor.defaultValue));
+        guard.emplace(*parameter, QelAudioParameter::sourceMouse);
+    }
+    if (negate)
+        setRealValue(false, -heldRealValue());
+    else
+        writeNormalisedWithNotification(convertTo0to1(index, descriptor.defaultValue));
     return true;
 }
 
@@ -218,85 +269,29 @@ void QelControl::mouseWheelMove(const juce::MouseEvent& event, const juce::Mouse
         lastWheelTime = now;
         haveWheelTime = true;
 
-        float dx = wheel.deltaX;
-        float dy = wheel.deltaY;
-        if (wheel.isReversed)
-            dy = -dy;
-        if (options.invertWheel)
-            dy = -dy;
-        // No event moves more than a few notches' worth: a huge delta is
-        // one large turn, not a jump across the range.
-        dx = std::clamp(dx, -1.0f, 1.0f);
-        dy = std::clamp(dy, -1.0f, 1.0f);
-        if (wheel.isInertial)
-        {
-            dx *= 0.5f;
-            dy *= 0.5f;
-        }
         const GranularityMode mode = granularityFor(event.mods);
-        const float scale = mode == fine ? 0.25f : 1.0f;
-        dx *= scale;
-        dy *= scale;
-        const bool hud = descriptor.controlKind == 13;
-        const auto source = QelAudioParameter::sourceMouse;
-
+        const juce::Point<float> delta = controlWheelDelta(wheel, options.invertWheel, mode == fine);
+        const auto step = [&](bool up) { wheelStep(event, up); };
         if (wheel.isSmooth)
         {
-            wheelAccumulator[0] += dx * 512.0f * 0.25f;
-            wheelAccumulator[1] += dy * 512.0f * 0.25f;
+            // A trackpad's small deltas add up until they make one turn; a
+            // turn a HUD control holds back keeps adding up.
+            wheelAccumulator[0] += delta.x * 512.0f * 0.25f;
+            wheelAccumulator[1] += delta.y * 512.0f * 0.25f;
             const float w = std::fabs(wheelAccumulator[0]) > std::fabs(wheelAccumulator[1]) ? wheelAccumulator[0]
                                                                                              : wheelAccumulator[1];
-            const float t = hud ? 3.0f : 0.5f;
-            if (std::fabs(w) < t)
+            if (std::fabs(w) < (descriptor.controlKind == 13 ? 3.0f : 0.5f))
                 return;
-            parameter->beginGesture(source);
-            QelAudioParameter::ScopedGesture guard(*parameter, source);
-            if (!hud)
-            {
-                const float v = currentNormalised();
-                const float moved = dragToValue(mode, v, {w, -w});
-                if (moved != v)
-                {
-                    wheelAccumulator = {0, 0};
-                    return;
-                }
-            }
-            else
-            {
-                if (std::isnan(currentNormalised()))
-                    return;
-                if (now - lastWheelStepTime < 151)
-                    return;
-            }
-            wheelStep(event, w >= t);
-            wheelAccumulator = {0, 0};
-            lastWheelStepTime = now;
-            const float after = currentNormalised();
-            if ((w > 0 && after >= 1.0f) || (w < 0 && after <= 0.0f))
-                wheelAccumulator = {0, 0};
-            return;
+            if (takeControlWheelTurn(*this, mode, w, now, step) == ControlWheelTurn::held)
+                return;
         }
-
-        dx *= 25.6f;
-        dy *= 25.6f;
-        const float w = std::fabs(dx) > std::fabs(dy) ? -dx : dy;
-        if (w != 0.0f)
+        else
         {
-            parameter->beginGesture(source);
-            QelAudioParameter::ScopedGesture guard(*parameter, source);
-            bool step = true;
-            if (!hud)
-            {
-                const float v = currentNormalised();
-                step = dragToValue(mode, v, {w, -w}) == v;
-            }
-            else
-                step = now - lastWheelStepTime >= 151 && !std::isnan(currentNormalised());
-            if (step)
-            {
-                wheelStep(event, w > 0);
-                lastWheelStepTime = now;
-            }
+            const float dx = delta.x * 25.6f;
+            const float dy = delta.y * 25.6f;
+            const float w = std::fabs(dx) > std::fabs(dy) ? -dx : dy;
+            if (w != 0.0f)
+                takeControlWheelTurn(*this, mode, w, now, step);
         }
         wheelAccumulator = {0, 0};
     });

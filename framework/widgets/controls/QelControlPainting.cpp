@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -38,6 +41,71 @@ uint32_t withAlphaScaled(uint32_t argb, float factor)
 {
     const float a = std::min(255.0f, std::round(float(argb >> 24) * factor));
     return (uint32_t(a) << 24) | (argb & 0x00FFFFFFu);
+}
+
+// Typed text as the control shows it: upper case, a sharp or a flat after
+// the note letter as its symbol.
+std::string shownTypedText(juce::String t)
+{
+    if (t.length() > 1 && t[1] == '#')
+        t = t.substring(0, 1) + unitSymbolText("#", 0) + t.substring(2);
+    else if (t.length() > 1 && t[1] == 'b')
+        t = t.substring(0, 1) + unitSymbolText("b", 0) + t.substring(2);
+    return t.toUpperCase().toStdString();
+}
+
+// The value's number text and whether it is a fixed label. A value past the
+// names or an index past the table gives the plain number rather than an
+// exception in a timer callback.
+std::pair<std::string, bool> valueNumberText(unsigned index, float value)
+{
+    try
+    {
+        return formatValueText(index, value);
+    }
+    catch (const std::exception&)
+    {
+        return {juce::String(value, 2).toStdString(), false};
+    }
+}
+
+// The value's unit text; none where the table gives none.
+std::string valueUnitText(unsigned index, float value)
+{
+    try
+    {
+        return getUnitText(index, value);
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
+// One 66th of a caret period on from the old phase, kept on the 66-step grid:
+// summing 0.015151517 in float falls short of 1 after 66 steps and would show
+// the caret in 32 of 66 rebuilds, drifting further each period.
+float nextCaretPhase(float old)
+{
+    const long step = std::isfinite(old) ? (std::lround(old * 66.0f) + 1) % 66 : 0;
+    return float(step) / 66.0f;
+}
+
+// From the leftmost to the rightmost edge of the runs; no width without runs.
+QelControl::TextExtent horizontalExtent(const std::vector<TextRun>& runs)
+{
+    QelControl::TextExtent extent;
+    if (runs.empty())
+        return extent;
+    extent.left = runs.front().bounds.left();
+    float right = runs.front().bounds.right();
+    for (const TextRun& run : runs)
+    {
+        extent.left = std::min(extent.left, run.bounds.left());
+        right = std::max(right, run.bounds.right());
+    }
+    extent.width = right - extent.left;
+    return extent;
 }
 } // namespace
 
@@ -113,51 +181,24 @@ void QelControl::appendValueText(TextRunList& list, const ValueTextSpec& spec)
     std::string number, unit;
     bool allowed = true;
     if (spec.typed)
-    {
-        juce::String t = spec.text.isValid() ? spec.text.get() : juce::String();
-        if (t.length() > 1 && t[1] == '#')
-            t = t.substring(0, 1) + unitSymbolText("#", 0) + t.substring(2);
-        else if (t.length() > 1 && t[1] == 'b')
-            t = t.substring(0, 1) + unitSymbolText("b", 0) + t.substring(2);
-        number = t.toUpperCase().toStdString();
-    }
+        number = shownTypedText(spec.text.isValid() ? spec.text.get() : juce::String());
     else
     {
         const float value = spec.value.isValid() ? spec.value.get() : getRealValue();
         allowed = parameter == nullptr || parameter->isValueAllowed(value);
         if (spec.part != 2)
         {
-            std::pair<std::string, bool> formatted;
-            try
-            {
-                formatted = formatValueText(index, value);
-            }
-            catch (const std::exception&)
-            {
-                // A value past the names or an index past the table: the
-                // plain number rather than an exception in a timer callback.
-                formatted = {juce::String(value, 2).toStdString(), false};
-            }
-            number = formatted.first;
-            if (formatted.second && styles.size() > 1)
+            const auto [text, label] = valueNumberText(index, value);
+            number = text;
+            if (label && styles.size() > 1)
                 style = &styles[1];
         }
         if (spec.part != 1)
-        {
-            std::string u;
-            try
-            {
-                u = getUnitText(index, value);
-            }
-            catch (const std::exception&)
-            {
-            }
-            if (!u.empty())
+            if (const std::string u = valueUnitText(index, value); !u.empty())
             {
                 const int symbolMode = style->fontId == 13 ? (descriptor.controlKind == 0 ? 2 : 1) : 0;
                 unit = unitSymbolText(juce::String::fromUTF8(u.c_str()), symbolMode).toStdString();
             }
-        }
     }
     uint32_t colour = controlTextColour(descriptor, painterStaged().colourScheme, painterStaged().dimmed);
     if (!allowed)
@@ -181,12 +222,7 @@ void QelControl::appendValueText(TextRunList& list, const ValueTextSpec& spec)
     }
     if (spec.typed)
     {
-        // One 66th of a period per rebuild, kept on the 66-step grid: summing
-        // 0.015151517 in float falls short of 1 after 66 steps and would show
-        // the caret in 32 of 66 rebuilds, drifting further each period.
-        const float old = caretPhase.load();
-        const long step = std::isfinite(old) ? (std::lround(old * 66.0f) + 1) % 66 : 0;
-        const float phase = float(step) / 66.0f;
+        const float phase = nextCaretPhase(caretPhase.load());
         caretPhase = phase;
         const uint32_t caretColour = phase < 0.5f ? colour : (colour & 0x00FFFFFFu);
         list.append("|", QelTextStyle(QelNumbers, caretColour, 1, 0xFF111111, 0, size));
@@ -219,24 +255,7 @@ QelControl::TextExtent QelControl::buildValueText()
         else
             appendValueText(text->primary, spec);
     }
-    TextExtent extent;
-    bool first = true;
-    float right = 0;
-    for (const TextRun& run : text->primary.runs)
-    {
-        if (first)
-        {
-            extent.left = run.bounds.left();
-            right = run.bounds.right();
-            first = false;
-        }
-        else
-        {
-            extent.left = std::min(extent.left, run.bounds.left());
-            right = std::max(right, run.bounds.right());
-        }
-    }
-    extent.width = first ? 0.0f : right - extent.left;
+    const TextExtent extent = horizontalExtent(text->primary.runs);
     painterStaged().textData = std::move(text);
     publishPainterData();
     textDirty = false;

@@ -5,6 +5,34 @@
 
 #include "product/TWLParamDescriptors.h"
 
+#include <optional>
+
+namespace
+{
+// Where one step up or down from the held value lands. A control of
+// automationKind 1 walks on to the first value the parameter allows and the
+// control accepts; every candidate is tried at most once, the walk ending at
+// the bound or, with wrap-around, after a full turn, with no step at all.
+std::optional<float> controlStepTarget(QelControl& control, QelControl::GranularityMode mode, bool up)
+{
+    const ParamDescriptor& d = control.descriptor;
+    const auto next = [&](float x) { return up ? control.nextValueUp(mode, x) : control.nextValueDown(mode, x); };
+    const float from = control.heldRealValue();
+    float to = next(from);
+    if (d.automationKind != 1 || control.parameter == nullptr)
+        return to;
+    const int limit = int(d.maxValue - d.minValue) + 2;
+    for (int i = 0; !control.parameter->isValueAllowed(to) || !control.acceptsStep(mode, from, to); ++i)
+    {
+        const bool atBound = up ? to >= d.maxValue : to <= d.minValue;
+        if ((!control.options.wrapAround && atBound) || i > limit)
+            return std::nullopt;
+        to = next(to);
+    }
+    return to;
+}
+} // namespace
+
 StepRatio QelControl::stepRatio(unsigned index, GranularityMode mode, float value)
 {
     return QelControlGrid::stepRatio(index, mode, value);
@@ -49,39 +77,13 @@ bool QelControl::acceptsStep(GranularityMode mode, float from, float to)
 void QelControl::stepUp(const KeyRecord& record)
 {
     cancelTypedEntry();
-    const GranularityMode mode = granularityFor(record.key.getModifiers());
-    const float c = heldRealValue();
-    float f = nextValueUp(mode, c);
-    if (descriptor.automationKind == 1 && parameter != nullptr)
-    {
-        // Every candidate is tried at most once: the walk ends at the bound
-        // or, with wrap-around, after a full turn.
-        const int limit = int(descriptor.maxValue - descriptor.minValue) + 2;
-        for (int i = 0; (!parameter->isValueAllowed(f) || !acceptsStep(mode, c, f)); ++i)
-        {
-            if ((!options.wrapAround && f >= descriptor.maxValue) || i > limit)
-                return;
-            f = nextValueUp(mode, f);
-        }
-    }
-    setRealValue(false, f);
+    if (const auto to = controlStepTarget(*this, granularityFor(record.key.getModifiers()), true))
+        setRealValue(false, *to);
 }
 
 void QelControl::stepDown(const KeyRecord& record)
 {
     cancelTypedEntry();
-    const GranularityMode mode = granularityFor(record.key.getModifiers());
-    const float c = heldRealValue();
-    float f = nextValueDown(mode, c);
-    if (descriptor.automationKind == 1 && parameter != nullptr)
-    {
-        const int limit = int(descriptor.maxValue - descriptor.minValue) + 2;
-        for (int i = 0; (!parameter->isValueAllowed(f) || !acceptsStep(mode, c, f)); ++i)
-        {
-            if ((!options.wrapAround && f <= descriptor.minValue) || i > limit)
-                return;
-            f = nextValueDown(mode, f);
-        }
-    }
-    setRealValue(false, f);
+    if (const auto to = controlStepTarget(*this, granularityFor(record.key.getModifiers()), false))
+        setRealValue(false, *to);
 }
