@@ -10,6 +10,8 @@
 #include "vector/vTWL_dazftzSentry.h"
 #include "vector/vTWL_vector.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 using namespace juce::gl;

@@ -5,8 +5,10 @@
 #include "framework/widgets/controls/QelControl.h"
 
 #include "framework/widgets/controls/QelGuarded.h"
+#include "framework/widgets/controls/QelTapTempo.h"
 #include "framework/widgets/controls/QelTypedEntry.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelLanguage.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/drawing/QeDrawingJSON.h"

@@ -6,6 +6,8 @@
 
 #include "framework/widgets/controls/QelTypedEntry.h"
 
+#include "framework/processor/QelAudioParameter.h"
+
 #include <optional>
 #include <string>
 

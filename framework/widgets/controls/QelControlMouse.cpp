@@ -4,7 +4,9 @@
 #include "framework/widgets/controls/QelControl.h"
 
 #include "framework/widgets/controls/QelGuarded.h"
+#include "framework/widgets/controls/QelTapTempo.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "product/TWLParamConversion.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include "framework/widgets/controls/QelControl.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelParameterValues.h"
 #include "framework/ui/QelControlColour.h"
 #include "framework/ui/QelFontId.h"

@@ -3,6 +3,9 @@
 
 #include "framework/widgets/controls/QelControl.h"
 
+#include "framework/widgets/controls/QelControlGrid.h"
+
+#include "framework/processor/QelAudioParameter.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "framework/widgets/controls/QelGuarded.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelLanguage.h"
 #include "framework/processor/QelParameterValues.h"
 #include "framework/ui/QelColourId.h"
