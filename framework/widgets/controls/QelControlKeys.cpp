@@ -13,12 +13,6 @@
 
 namespace
 {
-bool isArrowKey(int code)
-{
-    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
-           || code == juce::KeyPress::rightKey;
-}
-
 // The allowed value nearest v, stepping by whole units within the range (the
 // upper on a tie); v itself when it is allowed, none when nothing is.
 template <typename Allowed>
@@ -109,7 +103,7 @@ bool QelControl::handleKeyDown(const KeyRecord& record)
     }
     if (code == juce::KeyPress::backspaceKey)
         return backspace();
-    if (isArrowKey(code))
+    if (qelIsArrowKey(code))
     {
         cancelTypedEntry();
         handleArrowKey(record);
@@ -253,7 +247,7 @@ void QelControl::handleArrowKey(const KeyRecord& record)
 
 bool QelControl::handleKeyUp(const KeyRecord& record)
 {
-    if (!isArrowKey(record.key.getKeyCode()))
+    if (!qelIsArrowKey(record.key.getKeyCode()))
         return false;
     if (parameter != nullptr && parameter->getGestureCount(QelAudioParameter::sourceKeyboard) > 0)
         parameter->endGesture(QelAudioParameter::sourceKeyboard);
