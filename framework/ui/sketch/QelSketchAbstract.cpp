@@ -10,6 +10,8 @@
 #include "vector/vTWL_dazftzSentry.h"
 #include "vector/vTWL_vector.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 using namespace juce::gl;
@@ -591,15 +593,6 @@ TWLSketch::FocusRing QelSketchAbstract::getFocusRing()
 
 bool QelSketchAbstract::hasFocusedControl() { return focusedChild.load() != -1; }
 
-namespace
-{
-bool isArrowKey(int keyCode)
-{
-    return keyCode == juce::KeyPress::upKey || keyCode == juce::KeyPress::downKey
-        || keyCode == juce::KeyPress::leftKey || keyCode == juce::KeyPress::rightKey;
-}
-} // namespace
-
 bool QelSketchAbstract::keyPressed(const KeyRecord& record)
 {
     const int child = focusedChild.load();
@@ -652,7 +645,7 @@ bool QelSketchAbstract::moveFocus(int child, bool forward)
 bool QelSketchAbstract::handleArrowKey(int child, const KeyRecord& record)
 {
     const int code = record.key.getKeyCode();
-    if (!isArrowKey(code))
+    if (!qelIsArrowKey(code))
         return false;
     std::vector<int> listed;
     children[size_t(child)]->collectArrowKeyControls(record.key, listed);

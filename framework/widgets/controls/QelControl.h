@@ -14,15 +14,12 @@
 // leaves it (an exception out of a mouse, key, focus or timer callback would
 // end the host).
 
-#include "framework/widgets/controls/QelControlGrid.h"
 #include "framework/widgets/controls/QelControlPainterData.h"
 #include "framework/widgets/controls/QelFocusRing.h"
 #include "framework/widgets/controls/QelKeyHandler.h"
-#include "framework/widgets/controls/QelTapTempo.h"
 #include "framework/widgets/QelTooltipClient.h"
 
 #include "dsp/signals/QelSignals.h"
-#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/TWLChecked.h"
 #include "framework/ui/QelComponent.h"
 #include "framework/ui/QelPainterBase.h"
@@ -33,13 +30,19 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
 class QeDrawingJSON;
+class QelAudioParameter;
+struct QelTapTempo;
+struct StepRatio;
+namespace QelControlGrid
+{
+struct Step;
+}
 
 class QelControl : public QelComponent, public QelFocusRing, public QelTooltipClient, public QelKeyHandler
 {

@@ -2,6 +2,7 @@
 
 #include "framework/widgets/controls/QelGuarded.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelLanguage.h"
 #include "framework/processor/QelParameterValues.h"
 #include "framework/ui/QelColourId.h"
@@ -346,9 +347,7 @@ bool QelIndexedControl::handleKeyUp(const KeyRecord& record)
 {
     if (parameter == nullptr || parameter->getGestureCount(QelAudioParameter::sourceKeyboard) < 1)
     {
-        const int code = record.key.getKeyCode();
-        return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
-               || code == juce::KeyPress::rightKey;
+        return qelIsArrowKey(record.key.getKeyCode());
     }
     if (descriptor.momentary == 1 && !record.key.getModifiers().isShiftDown())
         setRealValue(false, descriptor.defaultValue);

@@ -140,3 +140,9 @@ void qelGiveFocusToEditor(juce::Component& component)
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
         focused->giveAwayKeyboardFocus();
 }
+
+bool qelIsArrowKey(int keyCode)
+{
+    return keyCode == juce::KeyPress::upKey || keyCode == juce::KeyPress::downKey
+           || keyCode == juce::KeyPress::leftKey || keyCode == juce::KeyPress::rightKey;
+}

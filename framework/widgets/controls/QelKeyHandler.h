@@ -67,3 +67,6 @@ private:
 // above the component takes it when it wants focus and is enabled; otherwise
 // the component that holds the focus gives it away.
 void qelGiveFocusToEditor(juce::Component& component);
+
+// Up, down, left or right: the keys that step a control.
+bool qelIsArrowKey(int keyCode);

@@ -1,8 +1,10 @@
 #include "framework/widgets/controls/QelNumberControl.h"
 
 #include "framework/widgets/QelTextRunPlacement.h"
+#include "framework/widgets/controls/QelControlGrid.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/QelControlColour.h"
 #include "framework/ui/graphics/SkCanvas.h"
 #include "framework/ui/graphics/SkPaint.h"

@@ -13,12 +13,6 @@
 
 namespace
 {
-bool isArrowKey(int code)
-{
-    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
-           || code == juce::KeyPress::rightKey;
-}
-
 // juce::Colour's overlay rule: `over` laid over `base`.
 uint32_t overlaid(uint32_t base, uint32_t over)
 {
@@ -130,7 +124,7 @@ bool QelRangeControl::handleKeyDown(const KeyRecord& record)
         qelGiveFocusToEditor(*this);
         return true;
     }
-    if (isArrowKey(code))
+    if (qelIsArrowKey(code))
     {
         low->handleArrowKey(record);
         high->handleArrowKey(record);

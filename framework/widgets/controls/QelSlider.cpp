@@ -1,8 +1,10 @@
 #include "framework/widgets/controls/QelSlider.h"
 
 #include "framework/widgets/QelTextRunPlacement.h"
+#include "framework/widgets/controls/QelControlGrid.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelParameterValues.h"
 #include "framework/ui/QelColourId.h"
 #include "framework/ui/QelControlColour.h"

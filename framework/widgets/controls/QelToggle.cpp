@@ -1,8 +1,10 @@
 #include "framework/widgets/controls/QelToggle.h"
 
+#include "framework/widgets/controls/QelControlGrid.h"
 #include "framework/widgets/controls/QelGuarded.h"
 #include "framework/widgets/controls/QelIndexedControl.h"
 
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/ui/QelControlColour.h"
 #include "framework/ui/graphics/SkCanvas.h"
 #include "framework/ui/graphics/SkPaint.h"
@@ -37,12 +39,6 @@ QelToggle::Rect inset(const QelToggle::Rect& r, float by)
 }
 
 SkRect toSkRect(const QelToggle::Rect& r) { return SkRect::MakeXYWH(r.x, r.y, r.w, r.h); }
-
-bool isArrow(int code)
-{
-    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey
-           || code == juce::KeyPress::rightKey;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -213,7 +209,7 @@ bool QelToggle::handleKeyDown(const KeyRecord& record)
 bool QelToggle::handleKeyUp(const KeyRecord& record)
 {
     const int code = record.key.getKeyCode();
-    if (code != juce::KeyPress::returnKey && !isArrow(code))
+    if (code != juce::KeyPress::returnKey && !qelIsArrowKey(code))
         return false;
     if (parameter != nullptr && parameter->getGestureCount(QelAudioParameter::sourceKeyboard) >= 1)
         parameter->endGesture(QelAudioParameter::sourceKeyboard);

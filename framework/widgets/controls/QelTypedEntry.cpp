@@ -42,6 +42,11 @@ double numericValue(const std::string& text)
     return double(readLeadingNumber(text));
 }
 
+bool holdsText(int32_t mode)
+{
+    return mode == number || mode == numberOrNote || mode == ratio;
+}
+
 bool accepts(int32_t mode, bool acceptsNoteValues, const std::string& candidate)
 {
     if (mode != number && mode != numberOrNote && mode != ratio)

@@ -22,6 +22,10 @@ enum Mode : int32_t
     ratio = 4,
 };
 
+// Whether the mode holds typed text until it is committed (number,
+// numberOrNote and ratio); a single keystroke commits on its own.
+bool holdsText(int32_t mode);
+
 // The longest typed text. libstdc++'s std::regex recurses once per
 // character, so an unbounded text could exhaust the stack; no value needs
 // more than a few characters.

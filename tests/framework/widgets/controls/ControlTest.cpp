@@ -3,6 +3,8 @@
 
 #include "ControlTestSupport.h"
 
+#include "framework/widgets/controls/QelTapTempo.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "GoldenImage.h"
 
 #include "framework/processor/QelParameterValues.h"
+#include "framework/widgets/controls/QelControlGrid.h"
 #include "framework/widgets/controls/QelNumberControl.h"
 
 #include <gtest/gtest.h>
