@@ -8,7 +8,9 @@
 #include "dsp/MeterMessaging.h"
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/graphics/SkSurface.h"
 #include "framework/ui/sketch/TWL0004QelSketch.h"
+#include "framework/ui/sketch/TWL0004Sidebar.h"
 #include "product/TWLParamConversion.h"
 
 #include "GLBenchWindow.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace juce::gl;
 
@@ -97,5 +100,40 @@ void BM_DisplayFrame(benchmark::State& state)
         true);
 }
 BENCHMARK(BM_DisplayFrame)->ArgNames({"scale"})->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The sidebar's animated layer alone, as each frame of a turning oscillator
+// draws it: two curves, each with its trail, into a raster surface at render
+// scale 1 and 2.
+void BM_SidebarCurves(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    TWL0004Sidebar sidebar;
+    const auto points = size_t(sidebar.pointCount);
+    std::vector<float> left(points), right(points);
+    for (size_t i = 0; i < points; ++i)
+    {
+        const float t = float(i) / float(points - 1);
+        left[i] = 0.5f + 0.45f * std::sin(6.2831853f * t);
+        right[i] = 0.5f + 0.45f * std::sin(6.2831853f * t + 1.5f);
+    }
+    sidebar.setCurves(left.data(), right.data());
+    const int side = int(std::ceil(sidebar.width())) * scale;
+    std::vector<uint32_t> pixels(size_t(side) * size_t(side));
+    auto surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(side, side), pixels.data(),
+                                               size_t(side) * sizeof(uint32_t));
+    SkCanvas* canvas = surface->getCanvas();
+    for (auto _ : state)
+    {
+        sidebar.lfoPhase = std::fmod(sidebar.lfoPhase + 0.013f, 1.0f);
+        canvas->clear(SK_ColorTRANSPARENT);
+        canvas->save();
+        canvas->scale(float(scale), float(scale));
+        sidebar.redrawAll = true;
+        sidebar.drawLayers(canvas, true);
+        canvas->restore();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_SidebarCurves)->ArgNames({"scale"})->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
