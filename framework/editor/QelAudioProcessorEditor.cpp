@@ -1,5 +1,6 @@
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/editor/QelEditorMenus.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -57,6 +58,7 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     : juce::AudioProcessorEditor(p)
     , systemDarkMode(juce::Desktop::getInstance().isDarkModeActive())
     , processor(p)
+    , menus(std::make_unique<QelEditorMenus>(*this))
     , gpuAcceleration(int(prefs.gpuAcceleration.value))
     , lookAndFeel(QelLookAndFeelWrapper::getShared())
     , dspLoad(p.cpuUsage)
@@ -373,7 +375,7 @@ void QelAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
         {
             // The position is the content's: so is the component the
             // parameter search converts it from.
-            showPluginMenu(e.getPosition(), contentComponent.get());
+            menus->showPluginMenu(e.getPosition(), contentComponent.get());
             return;
         }
         if (mods.isShiftDown() || mods.isCommandDown())

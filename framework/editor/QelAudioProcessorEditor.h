@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+class QelEditorMenus;
 class QelRenderContext;
 class QelHUDControl;
 
@@ -153,9 +154,6 @@ public:
     void abActionRequested(QelControl::ABAction action);
     // The Presets button: on opens the browser, off goes back one layer.
     void presetsButtonClicked(int state);
-    // The menus that toolbar buttons open at the button (preferences,
-    // diagnostics, language, MIDI learn).
-    void showToolbarMenu(QeTaskButtonId id);
 
     // ---- modal layers: 0 none, 1 preset browser, 2 preset dialog ----
     // Any other state is stored and shows nothing.
@@ -215,8 +213,6 @@ public:
         int lockIndex = -1;
     };
 
-    // Visible with every parent up to this window.
-    bool isShownInWindow(const juce::Component& component) const;
     // The control, display element or HUD button under a point given in the
     // coordinates of `eventComponent` (null: no parameter section).
     MenuTarget findMenuTarget(juce::Point<int> position, juce::Component* eventComponent);
@@ -224,28 +220,14 @@ public:
     static void addMenuHeader(juce::PopupMenu& menu, const juce::String& title);
     // The plug-in menu as data, the Diagnostics submenu left empty.
     std::vector<QelMenuItem> pluginMenuItems(const MenuTarget& target);
-    // Shows the plug-in menu; the position is in content coordinates.
-    void showPluginMenu(juce::Point<int> position, juce::Component* eventComponent);
-    // Shows any other menu of the editor at a point of the content.
-    void showSubMenu(juce::Point<int> position, juce::PopupMenu menu);
     // Every editor menu's result, also a dismissal (0); no exception leaves it.
     static void pluginMenuResult(int result, QelAudioProcessorEditor* editor, PopupInfo info);
     // Switches off the block and frame load measurements the Diagnostics
     // menu switched on (percent -1: no data).
     void stopLoadMeasurements();
     void performMenuAction(int result, const PopupInfo& info);
-
     std::vector<QelMenuItem> preferencesMenuItems();
-    juce::PopupMenu buildPreferencesMenu();
-    std::vector<QelMenuItem> buildLanguageMenu();
     std::vector<QelMenuItem> buildMidiLearnMenu();
-    // The diagnostics report of this window: brief, the keys the menu shows;
-    // else all of them. Both run the preferences test.
-    std::map<std::string, juce::String> collectDiagnostics(bool brief);
-    // Switches the load measurements on; a click on its item copies the full
-    // report.
-    juce::PopupMenu buildDiagnosticsMenu();
-    void copyDiagnosticsToClipboard();
 
     // Preferences that the open window follows at once.
     void setLanguage(QelLanguage::Language language);
@@ -285,6 +267,8 @@ public:
     QelMidiMap midiMap;
     bool systemDarkMode = false;
     QelAudioProcessor& processor;
+    // The menus, and what their items do.
+    const std::unique_ptr<QelEditorMenus> menus;
     QelUserPrefs prefs;
     const int gpuAcceleration;
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;

@@ -1,6 +1,7 @@
 // What the toolbar buttons, the task buttons and a control's A/B request do.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/editor/QelEditorMenus.h"
 #include "framework/editor/QelZoomSteps.h"
 #include "framework/processor/QelParameterManager.h"
 #include "framework/processor/QelPresetController.h"
@@ -60,7 +61,7 @@ void QelAudioProcessorEditor::toolbarButtonClicked(QeTaskButtonId id, int state)
             case diagnosticsMenu:
             case languageMenu:
             case midiLearnMenu:
-                showToolbarMenu(id);
+                menus->showToolbarMenu(id);
                 break;
             case manualButton:
                 openInBrowser(juce::String(manualUrl));
@@ -131,7 +132,7 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
             {
                 // Below the button, without a parameter section.
                 const auto& r = buttonLayouts.at(int32_t(pluginOptions)).bounds;
-                showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
+                menus->showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
                 break;
             }
             case currentSettings:
