@@ -1,6 +1,7 @@
 #include "framework/editor/QelAudioProcessorEditor.h"
 
 #include "framework/editor/QelEditorMenus.h"
+#include "framework/editor/QelEditorModalStack.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -74,6 +75,12 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , tooltipWindow(nullptr, 700)
     , presetController(p.presetController)
     , focusRingParent(std::make_shared<QelFocusRingParent>())
+    , modal(std::make_unique<QelEditorModalStack>(*this))
+    , modalViewer(modal->modalViewer)
+    , currentModalState(modal->currentModalState)
+    , currentModalSettings(modal->currentModalSettings)
+    , modalStack(modal->modalStack)
+    , presetDialogBuilder(modal->presetDialogBuilder)
 {
     construct();
 }

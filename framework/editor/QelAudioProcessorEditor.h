@@ -52,6 +52,8 @@
 #include <vector>
 
 class QelEditorMenus;
+class QelEditorModalStack;
+struct QelModalStackEntry;
 class QelRenderContext;
 class QelHUDControl;
 
@@ -158,11 +160,7 @@ public:
     // ---- modal layers: 0 none, 1 preset browser, 2 preset dialog ----
     // Any other state is stored and shows nothing.
     using QelModalState = int32_t;
-    struct ModalStackEntry
-    {
-        QelModalState state = 0;
-        QelModalSettings settings;
-    };
+    using ModalStackEntry = QelModalStackEntry;
     using PresetDialogBuilder = std::function<std::shared_ptr<QelPresetModal>(
         std::shared_ptr<QelPresetController>, const juce::String&, const QelModalSettings&,
         const std::array<float, numParams>&)>;
@@ -300,7 +298,6 @@ public:
     int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
-    juce::Component::SafePointer<juce::Component> focusOwed; // see claimOwedFocus
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};
     float lastRenderScale = 0; // render thread
@@ -315,14 +312,16 @@ public:
     QelRetainedFrame retainedFrame;
     const void* displayDrawn = nullptr;
     std::shared_ptr<QelFocusRingParent> focusRingParent;
-    // The topmost layer of the content; its `showing` is read by the render
-    // thread, so it lives until the context is detached.
-    const std::unique_ptr<QelModalViewer> modalViewer = std::make_unique<QelModalViewer>();
-    std::atomic<QelModalState> currentModalState{0};
-    QelModalSettings currentModalSettings;
-    std::deque<ModalStackEntry> modalStack;
+    // The modal layers and their viewer, the topmost layer of the content.
+    // The viewer's `showing` is read by the render thread, so it lives until
+    // the context is detached.
+    const std::unique_ptr<QelEditorModalStack> modal;
+    const std::unique_ptr<QelModalViewer>& modalViewer;
+    std::atomic<QelModalState>& currentModalState;
+    QelModalSettings& currentModalSettings;
+    std::deque<ModalStackEntry>& modalStack;
     // Makes the preset dialogs; a test may put its own in.
-    PresetDialogBuilder presetDialogBuilder = buildPresetDialog;
+    PresetDialogBuilder& presetDialogBuilder;
     TWLDataMover<RenderTreeRecord> renderTree;
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
@@ -347,7 +346,6 @@ public:
 
 private:
     void construct();
-    void changeModalState(QelModalState state, bool remember, const QelModalSettings& settings);
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);
