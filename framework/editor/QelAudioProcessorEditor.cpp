@@ -2,6 +2,7 @@
 
 #include "framework/editor/QelEditorMenus.h"
 #include "framework/editor/QelEditorModalStack.h"
+#include "framework/editor/QelParameterPresenter.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/QelSkiaScaffold.h"
@@ -60,6 +61,7 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , systemDarkMode(juce::Desktop::getInstance().isDarkModeActive())
     , processor(p)
     , menus(std::make_unique<QelEditorMenus>(*this))
+    , presenter(std::make_unique<QelParameterPresenter>(*this))
     , gpuAcceleration(int(prefs.gpuAcceleration.value))
     , lookAndFeel(QelLookAndFeelWrapper::getShared())
     , dspLoad(p.cpuUsage)
@@ -118,12 +120,7 @@ void QelAudioProcessorEditor::construct()
                                                                    != QelUserPrefs::Toggle::off),
                         true);
 
-    for (unsigned i = 0; i < unsigned(numParams); ++i)
-    {
-        auto& parameter = processor.getParameterAt(i);
-        const float n = parameter.toNormalised(parameter.getRealValue());
-        parameterValueChanged(i, n, n);
-    }
+    presenter->showAllValues();
 
     setWantsKeyboardFocus(keyEntry != 1);
     setMouseClickGrabsKeyboardFocus(keyEntry != 1);
@@ -131,15 +128,7 @@ void QelAudioProcessorEditor::construct()
     applyParameterLockStates(processor.pluginState.getParameterLockStates());
     midiMap = processor.pluginState.getMidiMap();
 
-    // The Tempo control is host-driven exactly while Tempo Sync is on, from
-    // the first tick: the timer shows the host tempo (120 until the host
-    // reports one) in place of the parameter's own value.
-    hostTempo.set(120.0);
-    if (QelControl* tempo = controlFor(Tempo))
-    {
-        const float sync = convertFrom0to1(TempoSync, processor.getParameterAt(TempoSync).getValue());
-        tempo->setHostDriven(QelAudioProcessor::tempoFollowsHost(sync), false);
-    }
+    presenter->startFollowingHostTempo();
 
     glContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
     glContext.setRenderer(this);

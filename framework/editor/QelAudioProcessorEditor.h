@@ -53,6 +53,7 @@
 
 class QelEditorMenus;
 class QelEditorModalStack;
+class QelParameterPresenter;
 struct QelModalStackEntry;
 class QelRenderContext;
 class QelHUDControl;
@@ -83,14 +84,6 @@ public:
     static constexpr int minWidthAAX = 453, maxWidthAAX = 1511;
 
     using MidiLearnOverlay = QelMidiLearnOverlay;
-
-    // The DSP configuration as the timer last took it (its meter channel
-    // left out).
-    struct DspInfo
-    {
-        bool valid = false;
-        QelAudioProcessor::AudioParamsForUI fields;
-    };
 
     // One tick's render tree for the render thread.
     struct RenderTreeRecord
@@ -267,10 +260,11 @@ public:
     QelAudioProcessor& processor;
     // The menus, and what their items do.
     const std::unique_ptr<QelEditorMenus> menus;
+    // What shows the parameters' values.
+    const std::unique_ptr<QelParameterPresenter> presenter;
     QelUserPrefs prefs;
     const int gpuAcceleration;
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
-    TWLTrackedValue<double> hostTempo;
     std::shared_ptr<QelAudioProcessor::CPUUsage> dspLoad, gpuLoad;
     juce::OpenGLContext glContext;
     juce::Image layoutImage; // render thread
@@ -294,7 +288,6 @@ public:
     std::vector<std::shared_ptr<QelControl>> controls;
     std::vector<std::shared_ptr<QelComponent>> sketchControls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
-    std::set<unsigned> hiddenParameters;
     int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
@@ -305,7 +298,6 @@ public:
     std::atomic<float> hostScale{1.0f};
     int uiWidth = 0, uiHeight = 0;
     int framesWithoutDisplay = 0; // render thread
-    DspInfo dspInfo;
     std::unique_ptr<QelRenderContext> renderContext; // render thread
     // The window's picture between frames, and the display it last showed
     // (render thread).
@@ -328,7 +320,6 @@ public:
     std::atomic<bool> contextCreated{false};
     bool midiLearnOn = false;
     std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
-    std::array<bool, numParams> availableShown{};
     // The advanced pane's horizontal position, for the display (render thread reads).
     std::atomic<float> advancedPaneOffset{0.0f};
     // Counts timer ticks, completed frames and layout-image paints, for tests
@@ -354,14 +345,9 @@ private:
     void stepPreset(int direction);
     void tick();
     void frame();
-    void drainTimerRing();
-    void takeDspInfo();
-    void pollParameters(bool& linksChanged, bool& tempoSyncChanged);
-    void followHostTempo(bool tempoSyncChanged, bool& linksChanged);
     void stepAnimations(bool showing);
     void updateFocusRing();
     void publishRenderTree();
-    void setHostTempoOnControls(float real);
     void applyContentScale();
     void measureFrameEnd();
     juce::Rectangle<int> widthBounds() const;

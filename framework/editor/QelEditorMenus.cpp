@@ -1,5 +1,6 @@
 #include "framework/editor/QelEditorMenus.h"
 
+#include "framework/editor/QelParameterPresenter.h"
 #include "framework/editor/diagnostics/QelDiagnostic.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/QelMidiLearnMenu.h"
@@ -332,8 +333,9 @@ namespace
 QelDiagnosticsSources diagnosticsSources(const QelAudioProcessorEditor& editor)
 {
     QelDiagnosticsSources sources(editor.processor);
-    if (editor.dspInfo.valid)
-        sources.dspInfo.set(editor.dspInfo.fields);
+    const auto& dspInfo = editor.presenter->dspInfo;
+    if (dspInfo.valid)
+        sources.dspInfo.set(dspInfo.fields);
     sources.scaleFactor = editor.hostScale.load();
     sources.prefs = &editor.prefs.registry;
     return sources;
