@@ -10,6 +10,8 @@
 // The last two need an X display with GLX (scripts run them under Xvfb).
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <benchmark/benchmark.h>

@@ -2,12 +2,28 @@
 
 #include "framework/editor/QelEditorMenus.h"
 #include "framework/editor/QelEditorModalStack.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelParameterPresenter.h"
+#include "framework/editor/QelRenderTreeRecord.h"
+#include "framework/editor/QelTaskButtons.h"
+#include "framework/editor/QelToolbar.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelCPUUsage.h"
 #include "framework/processor/QelLanguageSelection.h"
+#include "framework/processor/QelPresetController.h"
 #include "framework/processor/TWLFloatPair.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/QelPopupMenu.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/drawing/QeDrawingJSON.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelRetainedFrame.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
@@ -66,7 +82,8 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , lookAndFeel(QelLookAndFeelWrapper::getShared())
     , dspLoad(p.cpuUsage)
     , gpuLoad(p.gpuUsage)
-    , productSketch(p, gpuAcceleration == 1)
+    , ownedSketch(std::make_unique<QelSketchPublic>(p, gpuAcceleration == 1))
+    , productSketch(*ownedSketch)
     , advancedPanel(std::make_shared<QelMetaComponent>())
     , contentComponent(std::make_shared<QelMetaComponent>())
     , mainPanel(std::make_shared<QelMetaComponent>())
@@ -74,8 +91,10 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , bottomPanel(std::make_shared<QelMetaComponent>())
     , layoutComponent(std::make_shared<QelLayoutComponent>(int(resolveLanguage()), colourScheme(), false))
     , advancedLayoutComponent(std::make_shared<QelLayoutComponent>(int(resolveLanguage()), colourScheme(), true))
-    , tooltipWindow(nullptr, 700)
+    , tooltipWindow(std::make_unique<QelTooltipWindow>(nullptr, 700))
     , presetController(p.presetController)
+    , ownedRetainedFrame(std::make_unique<QelRetainedFrame>())
+    , retainedFrame(*ownedRetainedFrame)
     , focusRingParent(std::make_shared<QelFocusRingParent>())
     , modal(std::make_unique<QelEditorModalStack>(*this))
     , modalViewer(modal->modalViewer)
@@ -83,6 +102,8 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , currentModalSettings(modal->currentModalSettings)
     , modalStack(modal->modalStack)
     , presetDialogBuilder(modal->presetDialogBuilder)
+    , ownedRenderTree(std::make_unique<TWLDataMover<RenderTreeRecord>>())
+    , renderTree(*ownedRenderTree)
 {
     construct();
 }
@@ -95,7 +116,7 @@ void QelAudioProcessorEditor::construct()
     const int scheme = colourScheme();
     lookAndFeel->lookAndFeel.setColourScheme(scheme);
     lookAndFeel->lookAndFeel.uiScalePercent = prefs.uiScale.value;
-    tooltipWindow.setOpaque(false);
+    tooltipWindow->setOpaque(false);
 
     juce::Desktop::getInstance().addFocusChangeListener(this);
     juce::Desktop::getInstance().addDarkModeSettingListener(this);

@@ -13,50 +13,59 @@
 // context belongs to the render thread alone. No exception leaves a JUCE
 // callback: timer, render, mouse, key, focus and drop callbacks are guarded.
 
-#include "dsp/TWLTrackedValue.h"
 #include "dsp/signals/QelSignals.h"
-#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QeTaskButtonId.h"
 #include "framework/editor/QelKeyboardFocusTraverser.h"
-#include "framework/editor/QelMainToolbar.h"
-#include "framework/editor/QelMidiLearnOverlay.h"
-#include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelPopupMenuHandler.h"
-#include "framework/editor/QelPresetDialogs.h"
-#include "framework/editor/QelPresetView.h"
-#include "framework/editor/QelTaskButtons.h"
-#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelEditorTaskTarget.h"
+#include "framework/processor/QelLanguage.h"
+#include "framework/processor/QelMenuItem.h"
+#include "framework/processor/QelMidiMap.h"
+#include "framework/processor/QelParameterLocks.h"
 #include "framework/processor/QelUserPrefs.h"
-#include "framework/ui/QelLayoutComponent.h"
-#include "framework/ui/QelLookAndFeel.h"
-#include "framework/ui/QelMetaComponent.h"
-#include "framework/ui/QelPopupMenu.h"
+#include "framework/processor/TWLChecked.h"
 #include "framework/ui/TWLDataMover.h"
-#include "framework/ui/gl/QelRenderNode.h"
-#include "framework/ui/gl/QelRetainedFrame.h"
-#include "framework/ui/sketch/QelSketchPublic.h"
-#include "framework/widgets/QelModalSettings.h"
-#include "framework/widgets/controls/QelControl.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
 #include <vector>
 
+// The editor's parts and the components it holds are declared here and
+// defined in their own headers: a file that uses one includes its header.
+class QelAudioProcessor;
+class QelBannerToolbar;
+class QelComponent;
+class QelControl;
 class QelEditorMenus;
 class QelEditorModalStack;
-class QelParameterPresenter;
-struct QelModalStackEntry;
-class QelRenderContext;
+class QelFocusRingParent;
 class QelHUDControl;
+class QelLayoutComponent;
+class QelLookAndFeelWrapper;
+class QelMainToolbar;
+class QelMetaComponent;
+class QelMidiLearnOverlay;
+class QelModalViewer;
+class QelParameterPresenter;
+class QelPresetController;
+class QelPresetModal;
+class QelPresetView;
+class QelRenderContext;
+class QelRetainedFrame;
+class QelSketchPublic;
+class QelTaskButtons;
+class QelTooltipWindow;
+struct QelCPUUsage;
+struct QelModalSettings;
+struct QelModalStackEntry;
+struct QelRenderNode;
+struct QelRenderTreeRecord;
 
 class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                 public QelPopupMenuHandler,
@@ -86,12 +95,7 @@ public:
     using MidiLearnOverlay = QelMidiLearnOverlay;
 
     // One tick's render tree for the render thread.
-    struct RenderTreeRecord
-    {
-        bool valid = false;
-        std::vector<QelRenderNode> nodes;
-        QelFocusRingParent::DataPtr focusData;
-    };
+    using RenderTreeRecord = QelRenderTreeRecord;
 
     explicit QelAudioProcessorEditor(QelAudioProcessor& processor);
     ~QelAudioProcessorEditor() override;
@@ -145,8 +149,14 @@ public:
     void toolbarButtonClicked(QeTaskButtonId id, int state);
     void toolbarButtonAltClicked(QeTaskButtonId id);
     void toolbarButtonCommandClicked(QeTaskButtonId id);
-    // A control's A/B request: the A/B switch, or the copy to both slots.
-    void abActionRequested(QelControl::ABAction action);
+    // A control's A/B request (a QelControl::ABAction): the A/B switch, or
+    // the copy to both slots. A template so that this header need not
+    // include the control's.
+    template <typename ABAction>
+    void abActionRequested(ABAction action)
+    {
+        performABAction(int(action));
+    }
     // The Presets button: on opens the browser, off goes back one layer.
     void presetsButtonClicked(int state);
 
@@ -265,10 +275,11 @@ public:
     QelUserPrefs prefs;
     const int gpuAcceleration;
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
-    std::shared_ptr<QelAudioProcessor::CPUUsage> dspLoad, gpuLoad;
+    std::shared_ptr<QelCPUUsage> dspLoad, gpuLoad;
     juce::OpenGLContext glContext;
     juce::Image layoutImage; // render thread
-    QelSketchPublic productSketch;
+    const std::unique_ptr<QelSketchPublic> ownedSketch;
+    QelSketchPublic& productSketch;
     bool renderHasDspInfo = false; // render thread
     // Panels beyond the fixed ones, for rows of panel id 4; none in this
     // product.
@@ -282,7 +293,7 @@ public:
     // The browser over the main panel (modal state 1); null without a
     // preset controller.
     std::shared_ptr<QelPresetView> presetView;
-    QelTooltipWindow tooltipWindow;
+    const std::unique_ptr<QelTooltipWindow> tooltipWindow;
     // Every control in parameter order (entry i is parameter i's in this
     // product), and those a sketch draws.
     std::vector<std::shared_ptr<QelControl>> controls;
@@ -301,7 +312,8 @@ public:
     std::unique_ptr<QelRenderContext> renderContext; // render thread
     // The window's picture between frames, and the display it last showed
     // (render thread).
-    QelRetainedFrame retainedFrame;
+    const std::unique_ptr<QelRetainedFrame> ownedRetainedFrame;
+    QelRetainedFrame& retainedFrame;
     const void* displayDrawn = nullptr;
     std::shared_ptr<QelFocusRingParent> focusRingParent;
     // The modal layers and their viewer, the topmost layer of the content.
@@ -314,7 +326,8 @@ public:
     std::deque<ModalStackEntry>& modalStack;
     // Makes the preset dialogs; a test may put its own in.
     PresetDialogBuilder& presetDialogBuilder;
-    TWLDataMover<RenderTreeRecord> renderTree;
+    const std::unique_ptr<TWLDataMover<RenderTreeRecord>> ownedRenderTree;
+    TWLDataMover<RenderTreeRecord>& renderTree;
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
     std::atomic<bool> contextCreated{false};
@@ -337,9 +350,18 @@ public:
 
 private:
     void construct();
+    // The steps of buildUI: the panels and the product display in the
+    // content, the parameter controls, the HUD, the preset browser, the task
+    // buttons and the toolbars.
+    void buildPanels();
+    void buildParameterControls();
+    void buildHud();
+    void buildPresetBrowser();
+    void buildToolbars();
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);
+    void performABAction(int action);
     // The previous (-1) or next (1) preset, wrapping at either end; nothing
     // without a current preset.
     void stepPreset(int direction);

@@ -2,11 +2,14 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 #include "framework/editor/QelEditorMenus.h"
+#include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelZoomSteps.h"
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelParameterManager.h"
 #include "framework/processor/QelPresetController.h"
 #include "framework/processor/QelSettingsUrl.h"
 #include "framework/processor/QelUndoManager.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 #include "product/TWLPanelLayout.h"
 #include "product/TWLProductIdentity.h"
@@ -147,10 +150,10 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
     });
 }
 
-void QelAudioProcessorEditor::abActionRequested(QelControl::ABAction action)
+void QelAudioProcessorEditor::performABAction(int action)
 {
-    if (action == QelControl::ABAction::switchAB)
+    if (QelControl::ABAction(action) == QelControl::ABAction::switchAB)
         toolbarButtonClicked(slotA, 0);
-    else if (action == QelControl::ABAction::second)
+    else if (QelControl::ABAction(action) == QelControl::ABAction::second)
         toolbarButtonClicked(copyAB, 0);
 }

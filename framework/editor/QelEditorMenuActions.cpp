@@ -3,8 +3,16 @@
 
 #include "framework/editor/QelEditorMenus.h"
 
+#include "framework/editor/QelMainToolbar.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelTaskButtons.h"
+#include "framework/editor/QelToolbar.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelCPUUsage.h"
 #include "framework/processor/QelPresetController.h"
 #include "framework/processor/QelSettingsUrl.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLDisplayOrder.h"
 #include "product/TWLPanelLayout.h"

@@ -8,6 +8,7 @@
 // the render thread reads.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/widgets/QelModalSettings.h"
 
 #include <atomic>
 #include <deque>

@@ -4,11 +4,19 @@
 #include "framework/editor/QelAudioProcessorEditor.h"
 
 #include "dsp/MeterMessaging.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelRenderTreeRecord.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelCPUUsage.h"
+#include "framework/ui/QelLayoutComponent.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/gl/QelGLExtensions.h"
 #include "framework/ui/gl/QelGLVersion.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/QelRetainedFrame.h"
 #include "framework/ui/gl/QelTargetScissor.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
 using namespace juce::gl;

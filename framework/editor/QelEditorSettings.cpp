@@ -3,7 +3,12 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelPresetController.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLParamDescriptors.h"
 

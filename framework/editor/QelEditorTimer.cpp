@@ -3,7 +3,13 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelParameterPresenter.h"
+#include "framework/editor/QelRenderTreeRecord.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
 void QelAudioProcessorEditor::timerCallback()

@@ -1,7 +1,11 @@
 #include "framework/editor/QelParameterPresenter.h"
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/processor/QelPresetController.h"
 #include "framework/processor/TWLFloatPair.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
