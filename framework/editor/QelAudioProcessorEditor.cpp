@@ -2,11 +2,11 @@
 
 #include "framework/editor/QelEditorMenus.h"
 #include "framework/editor/QelEditorModalStack.h"
+#include "framework/editor/QelEditorRenderer.h"
 #include "framework/editor/QelFocusRingParent.h"
 #include "framework/editor/QelMidiLearnOverlay.h"
 #include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelParameterPresenter.h"
-#include "framework/editor/QelRenderTreeRecord.h"
 #include "framework/editor/QelTaskButtons.h"
 #include "framework/editor/QelToolbar.h"
 #include "framework/processor/QelAudioProcessor.h"
@@ -20,8 +20,6 @@
 #include "framework/ui/QelPopupMenu.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/drawing/QeDrawingJSON.h"
-#include "framework/ui/gl/QelRenderContext.h"
-#include "framework/ui/gl/QelRetainedFrame.h"
 #include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
@@ -93,8 +91,7 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , advancedLayoutComponent(std::make_shared<QelLayoutComponent>(int(resolveLanguage()), colourScheme(), true))
     , tooltipWindow(std::make_unique<QelTooltipWindow>(nullptr, 700))
     , presetController(p.presetController)
-    , ownedRetainedFrame(std::make_unique<QelRetainedFrame>())
-    , retainedFrame(*ownedRetainedFrame)
+    , renderer(std::make_unique<QelEditorRenderer>(*this))
     , focusRingParent(std::make_shared<QelFocusRingParent>())
     , modal(std::make_unique<QelEditorModalStack>(*this))
     , modalViewer(modal->modalViewer)
@@ -102,8 +99,7 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , currentModalSettings(modal->currentModalSettings)
     , modalStack(modal->modalStack)
     , presetDialogBuilder(modal->presetDialogBuilder)
-    , ownedRenderTree(std::make_unique<TWLDataMover<RenderTreeRecord>>())
-    , renderTree(*ownedRenderTree)
+    , renderTree(renderer->renderTree)
 {
     construct();
 }

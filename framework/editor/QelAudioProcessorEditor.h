@@ -44,6 +44,7 @@ class QelComponent;
 class QelControl;
 class QelEditorMenus;
 class QelEditorModalStack;
+class QelEditorRenderer;
 class QelFocusRingParent;
 class QelHUDControl;
 class QelLayoutComponent;
@@ -56,8 +57,6 @@ class QelParameterPresenter;
 class QelPresetController;
 class QelPresetModal;
 class QelPresetView;
-class QelRenderContext;
-class QelRetainedFrame;
 class QelSketchPublic;
 class QelTaskButtons;
 class QelTooltipWindow;
@@ -277,10 +276,8 @@ public:
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
     std::shared_ptr<QelCPUUsage> dspLoad, gpuLoad;
     juce::OpenGLContext glContext;
-    juce::Image layoutImage; // render thread
     const std::unique_ptr<QelSketchPublic> ownedSketch;
     QelSketchPublic& productSketch;
-    bool renderHasDspInfo = false; // render thread
     // Panels beyond the fixed ones, for rows of panel id 4; none in this
     // product.
     std::vector<std::shared_ptr<juce::Component>> extraPanels;
@@ -299,22 +296,15 @@ public:
     std::vector<std::shared_ptr<QelControl>> controls;
     std::vector<std::shared_ptr<QelComponent>> sketchControls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
-    int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};
-    float lastRenderScale = 0; // render thread
     std::atomic<float> uiScale{0.0f};
     std::atomic<float> hostScale{1.0f};
     int uiWidth = 0, uiHeight = 0;
-    int framesWithoutDisplay = 0; // render thread
-    std::unique_ptr<QelRenderContext> renderContext; // render thread
-    // The window's picture between frames, and the display it last showed
-    // (render thread).
-    const std::unique_ptr<QelRetainedFrame> ownedRetainedFrame;
-    QelRetainedFrame& retainedFrame;
-    const void* displayDrawn = nullptr;
+    // What draws the frames on the render thread.
+    const std::unique_ptr<QelEditorRenderer> renderer;
     std::shared_ptr<QelFocusRingParent> focusRingParent;
     // The modal layers and their viewer, the topmost layer of the content.
     // The viewer's `showing` is read by the render thread, so it lives until
@@ -326,7 +316,6 @@ public:
     std::deque<ModalStackEntry>& modalStack;
     // Makes the preset dialogs; a test may put its own in.
     PresetDialogBuilder& presetDialogBuilder;
-    const std::unique_ptr<TWLDataMover<RenderTreeRecord>> ownedRenderTree;
     TWLDataMover<RenderTreeRecord>& renderTree;
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
@@ -366,12 +355,10 @@ private:
     // without a current preset.
     void stepPreset(int direction);
     void tick();
-    void frame();
     void stepAnimations(bool showing);
     void updateFocusRing();
     void publishRenderTree();
     void applyContentScale();
-    void measureFrameEnd();
     juce::Rectangle<int> widthBounds() const;
 
     // The banner toolbar's zoom buttons and its MIDI Learn button's pulse.

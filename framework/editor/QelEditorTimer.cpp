@@ -3,10 +3,8 @@
 
 #include "framework/editor/QelAudioProcessorEditor.h"
 
-#include "framework/editor/QelFocusRingParent.h"
 #include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelParameterPresenter.h"
-#include "framework/editor/QelRenderTreeRecord.h"
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/ui/QelMetaComponent.h"
 #include "framework/widgets/controls/QelControl.h"
@@ -45,26 +43,4 @@ void QelAudioProcessorEditor::stepAnimations(bool showing)
 {
     for (auto* panel : {mainPanel.get(), stripPanel.get(), advancedPanel.get(), bottomPanel.get()})
         panel->updateAnimation(false, panel->showsWithin(showing));
-}
-
-void QelAudioProcessorEditor::publishRenderTree()
-{
-    std::vector<QelRenderNode> nodes;
-    collectRenderNodes(nodes, *this);
-    if (glStatus.load() == GLStatus::failed)
-    {
-        // For good: the window stays blank while the timer goes on.
-        if (glContext.isAttached())
-            glContext.detach();
-        return;
-    }
-    renderTree.staged.valid = true;
-    renderTree.staged.nodes = std::move(nodes);
-    renderTree.staged.focusData = focusRingParent->getFocusData();
-    renderTree.publish();
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    if (now - lastFrameStartNs.load() >= 4000000 && glContext.isAttached() && contextCreated.load())
-        glContext.triggerRepaint();
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The editor's side of the OpenGL render thread: the layout image, the
+// product display and the composite of the render tree the timer published,
+// drawn again only where the display or the tree changed (the retained
+// frame). The editor owns this object and hands its OpenGL callbacks to it.
+// Everything here but publishRenderTree runs on the render thread; the two
+// threads meet in the render tree's data mover and the editor's atomics.
+
+#include "framework/editor/QelRenderTreeRecord.h"
+#include "framework/ui/TWLDataMover.h"
+#include "framework/ui/gl/QelRetainedFrame.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+
+class QelAudioProcessorEditor;
+class QelRenderContext;
+
+class QelEditorRenderer
+{
+public:
+    explicit QelEditorRenderer(QelAudioProcessorEditor& editor);
+    ~QelEditorRenderer();
+
+    void contextCreated();
+    void contextClosing();
+    void frame();
+    void releaseGPUResources();
+
+    // Message thread: one tick's render tree for the next frame; asks for a
+    // frame unless one started within the last 4 ms.
+    void publishRenderTree();
+
+    TWLDataMover<QelRenderTreeRecord> renderTree;
+
+private:
+    // The steps of a frame.
+    void takeDisplayRecord();
+    // False when the context cannot draw (the status is then failed).
+    bool contextUsable() const;
+    // Paints the panel drawing into the layout image again when it is stale;
+    // false when no image could be made.
+    bool refreshLayoutImage(int w, int h, float renderScale, float uiScale);
+    // The panel drawing over the background, with the display and the render
+    // tree over it; only what changed when the frame is retained.
+    void compose(const QelRenderTreeRecord& tree, QelRenderTarget& window, int w, int h, float renderScale,
+                 float uiScale, bool drawDisplay);
+    void drawLayout(int w, int h);
+
+    QelAudioProcessorEditor& editor;
+    juce::Image layoutImage;
+    bool renderHasDspInfo = false;
+    int lastViewportWidth = 0, lastViewportHeight = 0;
+    float lastRenderScale = 0;
+    int framesWithoutDisplay = 0;
+    std::unique_ptr<QelRenderContext> renderContext;
+    // The window's picture between frames, and the display it last showed.
+    QelRetainedFrame retainedFrame;
+    const void* displayDrawn = nullptr;
+};
