@@ -10,10 +10,8 @@
 #include "framework/editor/QelTaskButtons.h"
 #include "framework/editor/QelToolbar.h"
 #include "framework/processor/QelAudioProcessor.h"
-#include "framework/processor/QelCPUUsage.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/QelPresetController.h"
-#include "framework/processor/TWLFloatPair.h"
 #include "framework/ui/QelLayoutComponent.h"
 #include "framework/ui/QelLookAndFeel.h"
 #include "framework/ui/QelMetaComponent.h"
@@ -23,7 +21,6 @@
 #include "framework/ui/sketch/QelSketchPublic.h"
 #include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
-#include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <cmath>

@@ -7,7 +7,6 @@
 #include "framework/editor/QelParameterPresenter.h"
 #include "framework/processor/QelAudioProcessor.h"
 #include "framework/ui/QelMetaComponent.h"
-#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 
 void QelAudioProcessorEditor::timerCallback()
