@@ -14,6 +14,9 @@
 // All but the first need an X display with GLX (scripts run them under Xvfb).
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/editor/QelEditorRenderer.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <benchmark/benchmark.h>
@@ -211,7 +214,7 @@ static void EditorFrameShown(benchmark::State& state)
         w.runAudio();
         const auto start = Clock::now();
         const int frames = e.framesCompleted.load();
-        e.frameAsked = true;
+        e.renderer->frameAsked = true;
         e.timerCallback();
         e.glContext.triggerRepaint();
         if (!dispatchUntil([&] { return e.framesCompleted.load() > frames; }))

@@ -6,6 +6,7 @@
 // the preferences live in a temporary folder.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelPrefsStore.h"
 
 #include <benchmark/benchmark.h>

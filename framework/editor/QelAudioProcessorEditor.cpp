@@ -1,12 +1,26 @@
 #include "framework/editor/QelAudioProcessorEditor.h"
 
+#include "framework/editor/QelEditorMenus.h"
+#include "framework/editor/QelEditorModalStack.h"
+#include "framework/editor/QelEditorRenderer.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelParameterPresenter.h"
+#include "framework/editor/QelTaskButtons.h"
+#include "framework/editor/QelToolbar.h"
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelLanguageSelection.h"
-#include "framework/processor/TWLFloatPair.h"
+#include "framework/processor/QelPresetController.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/QelPopupMenu.h"
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/drawing/QeDrawingJSON.h"
-#include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
-#include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 
 #include <cmath>
@@ -57,11 +71,14 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     : juce::AudioProcessorEditor(p)
     , systemDarkMode(juce::Desktop::getInstance().isDarkModeActive())
     , processor(p)
+    , menus(std::make_unique<QelEditorMenus>(*this))
+    , presenter(std::make_unique<QelParameterPresenter>(*this))
     , gpuAcceleration(int(prefs.gpuAcceleration.value))
     , lookAndFeel(QelLookAndFeelWrapper::getShared())
     , dspLoad(p.cpuUsage)
     , gpuLoad(p.gpuUsage)
-    , productSketch(p, gpuAcceleration == 1)
+    , ownedSketch(std::make_unique<QelSketchPublic>(p, gpuAcceleration == 1))
+    , productSketch(*ownedSketch)
     , advancedPanel(std::make_shared<QelMetaComponent>())
     , contentComponent(std::make_shared<QelMetaComponent>())
     , mainPanel(std::make_shared<QelMetaComponent>())
@@ -69,9 +86,17 @@ QelAudioProcessorEditor::QelAudioProcessorEditor(QelAudioProcessor& p)
     , bottomPanel(std::make_shared<QelMetaComponent>())
     , layoutComponent(std::make_shared<QelLayoutComponent>(int(resolveLanguage()), colourScheme(), false))
     , advancedLayoutComponent(std::make_shared<QelLayoutComponent>(int(resolveLanguage()), colourScheme(), true))
-    , tooltipWindow(nullptr, 700)
+    , tooltipWindow(std::make_unique<QelTooltipWindow>(nullptr, 700))
     , presetController(p.presetController)
+    , renderer(std::make_unique<QelEditorRenderer>(*this))
     , focusRingParent(std::make_shared<QelFocusRingParent>())
+    , modal(std::make_unique<QelEditorModalStack>(*this))
+    , modalViewer(modal->modalViewer)
+    , currentModalState(modal->currentModalState)
+    , currentModalSettings(modal->currentModalSettings)
+    , modalStack(modal->modalStack)
+    , presetDialogBuilder(modal->presetDialogBuilder)
+    , renderTree(renderer->renderTree)
 {
     construct();
 }
@@ -84,7 +109,7 @@ void QelAudioProcessorEditor::construct()
     const int scheme = colourScheme();
     lookAndFeel->lookAndFeel.setColourScheme(scheme);
     lookAndFeel->lookAndFeel.uiScalePercent = prefs.uiScale.value;
-    tooltipWindow.setOpaque(false);
+    tooltipWindow->setOpaque(false);
 
     juce::Desktop::getInstance().addFocusChangeListener(this);
     juce::Desktop::getInstance().addDarkModeSettingListener(this);
@@ -109,12 +134,7 @@ void QelAudioProcessorEditor::construct()
                                                                    != QelUserPrefs::Toggle::off),
                         true);
 
-    for (unsigned i = 0; i < unsigned(numParams); ++i)
-    {
-        auto& parameter = processor.getParameterAt(i);
-        const float n = parameter.toNormalised(parameter.getRealValue());
-        parameterValueChanged(i, n, n);
-    }
+    presenter->showAllValues();
 
     setWantsKeyboardFocus(keyEntry != 1);
     setMouseClickGrabsKeyboardFocus(keyEntry != 1);
@@ -122,15 +142,7 @@ void QelAudioProcessorEditor::construct()
     applyParameterLockStates(processor.pluginState.getParameterLockStates());
     midiMap = processor.pluginState.getMidiMap();
 
-    // The Tempo control is host-driven exactly while Tempo Sync is on, from
-    // the first tick: the timer shows the host tempo (120 until the host
-    // reports one) in place of the parameter's own value.
-    hostTempo.set(120.0);
-    if (QelControl* tempo = controlFor(Tempo))
-    {
-        const float sync = convertFrom0to1(TempoSync, processor.getParameterAt(TempoSync).getValue());
-        tempo->setHostDriven(QelAudioProcessor::tempoFollowsHost(sync), false);
-    }
+    presenter->startFollowingHostTempo();
 
     glContext.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
     glContext.setRenderer(this);
@@ -373,7 +385,7 @@ void QelAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
         {
             // The position is the content's: so is the component the
             // parameter search converts it from.
-            showPluginMenu(e.getPosition(), contentComponent.get());
+            menus->showPluginMenu(e.getPosition(), contentComponent.get());
             return;
         }
         if (mods.isShiftDown() || mods.isCommandDown())

@@ -13,46 +13,58 @@
 // context belongs to the render thread alone. No exception leaves a JUCE
 // callback: timer, render, mouse, key, focus and drop callbacks are guarded.
 
-#include "dsp/TWLTrackedValue.h"
 #include "dsp/signals/QelSignals.h"
-#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QeTaskButtonId.h"
 #include "framework/editor/QelKeyboardFocusTraverser.h"
-#include "framework/editor/QelMainToolbar.h"
-#include "framework/editor/QelMidiLearnOverlay.h"
-#include "framework/editor/QelModalViewer.h"
 #include "framework/editor/QelPopupMenuHandler.h"
-#include "framework/editor/QelPresetDialogs.h"
-#include "framework/editor/QelPresetView.h"
-#include "framework/editor/QelTaskButtons.h"
-#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelEditorTaskTarget.h"
+#include "framework/processor/QelLanguage.h"
+#include "framework/processor/QelMenuItem.h"
+#include "framework/processor/QelMidiMap.h"
+#include "framework/processor/QelParameterLocks.h"
 #include "framework/processor/QelUserPrefs.h"
-#include "framework/ui/QelLayoutComponent.h"
-#include "framework/ui/QelLookAndFeel.h"
-#include "framework/ui/QelMetaComponent.h"
-#include "framework/ui/QelPopupMenu.h"
+#include "framework/processor/TWLChecked.h"
 #include "framework/ui/TWLDataMover.h"
-#include "framework/ui/gl/QelRenderNode.h"
-#include "framework/ui/gl/QelRetainedFrame.h"
-#include "framework/ui/sketch/QelSketchPublic.h"
-#include "framework/widgets/QelModalSettings.h"
-#include "framework/widgets/controls/QelControl.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
 #include <vector>
 
-class QelRenderContext;
+// The editor's parts and the components it holds are declared here and
+// defined in their own headers: a file that uses one includes its header.
+class QelAudioProcessor;
+class QelBannerToolbar;
+class QelComponent;
+class QelControl;
+class QelEditorMenus;
+class QelEditorModalStack;
+class QelEditorRenderer;
+class QelFocusRingParent;
 class QelHUDControl;
+class QelLayoutComponent;
+class QelLookAndFeelWrapper;
+class QelMainToolbar;
+class QelMetaComponent;
+class QelMidiLearnOverlay;
+class QelModalViewer;
+class QelParameterPresenter;
+class QelPresetController;
+class QelPresetModal;
+class QelPresetView;
+class QelSketchPublic;
+class QelTaskButtons;
+class QelTooltipWindow;
+struct QelCPUUsage;
+struct QelModalSettings;
+struct QelModalStackEntry;
+struct QelRenderNode;
+struct QelRenderTreeRecord;
 
 class QelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                 public QelPopupMenuHandler,
@@ -81,21 +93,8 @@ public:
 
     using MidiLearnOverlay = QelMidiLearnOverlay;
 
-    // The DSP configuration as the timer last took it (its meter channel
-    // left out).
-    struct DspInfo
-    {
-        bool valid = false;
-        QelAudioProcessor::AudioParamsForUI fields;
-    };
-
     // One tick's render tree for the render thread.
-    struct RenderTreeRecord
-    {
-        bool valid = false;
-        std::vector<QelRenderNode> nodes;
-        QelFocusRingParent::DataPtr focusData;
-    };
+    using RenderTreeRecord = QelRenderTreeRecord;
 
     explicit QelAudioProcessorEditor(QelAudioProcessor& processor);
     ~QelAudioProcessorEditor() override;
@@ -149,22 +148,21 @@ public:
     void toolbarButtonClicked(QeTaskButtonId id, int state);
     void toolbarButtonAltClicked(QeTaskButtonId id);
     void toolbarButtonCommandClicked(QeTaskButtonId id);
-    // A control's A/B request: the A/B switch, or the copy to both slots.
-    void abActionRequested(QelControl::ABAction action);
+    // A control's A/B request (a QelControl::ABAction): the A/B switch, or
+    // the copy to both slots. A template so that this header need not
+    // include the control's.
+    template <typename ABAction>
+    void abActionRequested(ABAction action)
+    {
+        performABAction(int(action));
+    }
     // The Presets button: on opens the browser, off goes back one layer.
     void presetsButtonClicked(int state);
-    // The menus that toolbar buttons open at the button (preferences,
-    // diagnostics, language, MIDI learn).
-    void showToolbarMenu(QeTaskButtonId id);
 
     // ---- modal layers: 0 none, 1 preset browser, 2 preset dialog ----
     // Any other state is stored and shows nothing.
     using QelModalState = int32_t;
-    struct ModalStackEntry
-    {
-        QelModalState state = 0;
-        QelModalSettings settings;
-    };
+    using ModalStackEntry = QelModalStackEntry;
     using PresetDialogBuilder = std::function<std::shared_ptr<QelPresetModal>(
         std::shared_ptr<QelPresetController>, const juce::String&, const QelModalSettings&,
         const std::array<float, numParams>&)>;
@@ -215,8 +213,6 @@ public:
         int lockIndex = -1;
     };
 
-    // Visible with every parent up to this window.
-    bool isShownInWindow(const juce::Component& component) const;
     // The control, display element or HUD button under a point given in the
     // coordinates of `eventComponent` (null: no parameter section).
     MenuTarget findMenuTarget(juce::Point<int> position, juce::Component* eventComponent);
@@ -224,28 +220,14 @@ public:
     static void addMenuHeader(juce::PopupMenu& menu, const juce::String& title);
     // The plug-in menu as data, the Diagnostics submenu left empty.
     std::vector<QelMenuItem> pluginMenuItems(const MenuTarget& target);
-    // Shows the plug-in menu; the position is in content coordinates.
-    void showPluginMenu(juce::Point<int> position, juce::Component* eventComponent);
-    // Shows any other menu of the editor at a point of the content.
-    void showSubMenu(juce::Point<int> position, juce::PopupMenu menu);
     // Every editor menu's result, also a dismissal (0); no exception leaves it.
     static void pluginMenuResult(int result, QelAudioProcessorEditor* editor, PopupInfo info);
     // Switches off the block and frame load measurements the Diagnostics
     // menu switched on (percent -1: no data).
     void stopLoadMeasurements();
     void performMenuAction(int result, const PopupInfo& info);
-
     std::vector<QelMenuItem> preferencesMenuItems();
-    juce::PopupMenu buildPreferencesMenu();
-    std::vector<QelMenuItem> buildLanguageMenu();
     std::vector<QelMenuItem> buildMidiLearnMenu();
-    // The diagnostics report of this window: brief, the keys the menu shows;
-    // else all of them. Both run the preferences test.
-    std::map<std::string, juce::String> collectDiagnostics(bool brief);
-    // Switches the load measurements on; a click on its item copies the full
-    // report.
-    juce::PopupMenu buildDiagnosticsMenu();
-    void copyDiagnosticsToClipboard();
 
     // Preferences that the open window follows at once.
     void setLanguage(QelLanguage::Language language);
@@ -285,15 +267,17 @@ public:
     QelMidiMap midiMap;
     bool systemDarkMode = false;
     QelAudioProcessor& processor;
+    // The menus, and what their items do.
+    const std::unique_ptr<QelEditorMenus> menus;
+    // What shows the parameters' values.
+    const std::unique_ptr<QelParameterPresenter> presenter;
     QelUserPrefs prefs;
     const int gpuAcceleration;
     const std::shared_ptr<QelLookAndFeelWrapper> lookAndFeel;
-    TWLTrackedValue<double> hostTempo;
-    std::shared_ptr<QelAudioProcessor::CPUUsage> dspLoad, gpuLoad;
+    std::shared_ptr<QelCPUUsage> dspLoad, gpuLoad;
     juce::OpenGLContext glContext;
-    juce::Image layoutImage; // render thread
-    QelSketchPublic productSketch;
-    bool renderHasDspInfo = false; // render thread
+    const std::unique_ptr<QelSketchPublic> ownedSketch;
+    QelSketchPublic& productSketch;
     // Panels beyond the fixed ones, for rows of panel id 4; none in this
     // product.
     std::vector<std::shared_ptr<juce::Component>> extraPanels;
@@ -306,56 +290,38 @@ public:
     // The browser over the main panel (modal state 1); null without a
     // preset controller.
     std::shared_ptr<QelPresetView> presetView;
-    QelTooltipWindow tooltipWindow;
+    const std::unique_ptr<QelTooltipWindow> tooltipWindow;
     // Every control in parameter order (entry i is parameter i's in this
     // product), and those a sketch draws.
     std::vector<std::shared_ptr<QelControl>> controls;
     std::vector<std::shared_ptr<QelComponent>> sketchControls;
     QelKeyboardFocusTraverser::ControlsByIndex controlsByIndex{};
-    std::set<unsigned> hiddenParameters;
-    int lastViewportWidth = 0, lastViewportHeight = 0; // render thread
     std::shared_ptr<QelPresetController> presetController;
     bool advancedPaneOpen = false;
-    juce::Component::SafePointer<juce::Component> focusOwed; // see claimOwedFocus
     std::atomic<GLStatus> glStatus{GLStatus::unchecked};
     std::atomic<bool> layoutDirty{false};
-    float lastRenderScale = 0; // render thread
     std::atomic<float> uiScale{0.0f};
     std::atomic<float> hostScale{1.0f};
     int uiWidth = 0, uiHeight = 0;
-    int framesWithoutDisplay = 0; // render thread
-    DspInfo dspInfo;
-    std::unique_ptr<QelRenderContext> renderContext; // render thread
-    // The window's picture between frames, and the display it last showed
-    // (render thread).
-    QelRetainedFrame retainedFrame;
-    const void* displayDrawn = nullptr;
+    // What draws the frames on the render thread.
+    const std::unique_ptr<QelEditorRenderer> renderer;
     std::shared_ptr<QelFocusRingParent> focusRingParent;
-    // The topmost layer of the content; its `showing` is read by the render
-    // thread, so it lives until the context is detached.
-    const std::unique_ptr<QelModalViewer> modalViewer = std::make_unique<QelModalViewer>();
-    std::atomic<QelModalState> currentModalState{0};
-    QelModalSettings currentModalSettings;
-    std::deque<ModalStackEntry> modalStack;
+    // The modal layers and their viewer, the topmost layer of the content.
+    // The viewer's `showing` is read by the render thread, so it lives until
+    // the context is detached.
+    const std::unique_ptr<QelEditorModalStack> modal;
+    const std::unique_ptr<QelModalViewer>& modalViewer;
+    std::atomic<QelModalState>& currentModalState;
+    QelModalSettings& currentModalSettings;
+    std::deque<ModalStackEntry>& modalStack;
     // Makes the preset dialogs; a test may put its own in.
-    PresetDialogBuilder presetDialogBuilder = buildPresetDialog;
-    TWLDataMover<RenderTreeRecord> renderTree;
-    // The record last published (message thread): a tick whose tree equals
-    // it, with no node waiting for its painter, asks for no frame.
-    RenderTreeRecord lastPublished;
-    bool treeOwedFrame = false;
-    // Set by the tick that asks for a frame, taken by the frame: a frame
-    // nobody here asked for (an expose, a resize) presents the whole window.
-    std::atomic<bool> frameAsked{false};
-    // After a frame: the display moves, or a node waits to be repainted
-    // where it came to rest; the next tick asks for another frame.
-    std::atomic<bool> moreFramesWanted{true};
+    PresetDialogBuilder& presetDialogBuilder;
+    TWLDataMover<RenderTreeRecord>& renderTree;
     std::atomic<int64_t> lastFrameStartNs{0}; // steady clock
     // A GL context exists (between its creation and its closing).
     std::atomic<bool> contextCreated{false};
     bool midiLearnOn = false;
     std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
-    std::array<bool, numParams> availableShown{};
     // The advanced pane's horizontal position, for the display (render thread reads).
     std::atomic<float> advancedPaneOffset{0.0f};
     // Counts timer ticks, completed frames, frames that changed the window
@@ -376,26 +342,26 @@ public:
 
 private:
     void construct();
-    void changeModalState(QelModalState state, bool remember, const QelModalSettings& settings);
+    // The steps of buildUI: the panels and the product display in the
+    // content, the parameter controls, the HUD, the preset browser, the task
+    // buttons and the toolbars.
+    void buildPanels();
+    void buildParameterControls();
+    void buildHud();
+    void buildPresetBrowser();
+    void buildToolbars();
     // Shift or Command click on a control of a click-forwarding group: its
     // value goes to the group's other controls. False when it has no group.
     bool forwardClick(QelControl& clicked, bool shift, bool command);
+    void performABAction(int action);
     // The previous (-1) or next (1) preset, wrapping at either end; nothing
     // without a current preset.
     void stepPreset(int direction);
     void tick();
-    void frame();
-    void presentRetained(bool asked);
-    void drainTimerRing();
-    void takeDspInfo();
-    void pollParameters(bool& linksChanged, bool& tempoSyncChanged);
-    void followHostTempo(bool tempoSyncChanged, bool& linksChanged);
     void stepAnimations(bool showing);
     void updateFocusRing();
     void publishRenderTree();
-    void setHostTempoOnControls(float real);
     void applyContentScale();
-    void measureFrameEnd();
     juce::Rectangle<int> widthBounds() const;
 
     // The banner toolbar's zoom buttons and its MIDI Learn button's pulse.

@@ -1,11 +1,15 @@
 // What the toolbar buttons, the task buttons and a control's A/B request do.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/editor/QelEditorMenus.h"
+#include "framework/editor/QelMainToolbar.h"
 #include "framework/editor/QelZoomSteps.h"
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelParameterManager.h"
 #include "framework/processor/QelPresetController.h"
 #include "framework/processor/QelSettingsUrl.h"
 #include "framework/processor/QelUndoManager.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 #include "product/TWLPanelLayout.h"
 #include "product/TWLProductIdentity.h"
@@ -60,7 +64,7 @@ void QelAudioProcessorEditor::toolbarButtonClicked(QeTaskButtonId id, int state)
             case diagnosticsMenu:
             case languageMenu:
             case midiLearnMenu:
-                showToolbarMenu(id);
+                menus->showToolbarMenu(id);
                 break;
             case manualButton:
                 openInBrowser(juce::String(manualUrl));
@@ -131,7 +135,7 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
             {
                 // Below the button, without a parameter section.
                 const auto& r = buttonLayouts.at(int32_t(pluginOptions)).bounds;
-                showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
+                menus->showPluginMenu({int(r.x), int(r.y + r.height)}, nullptr);
                 break;
             }
             case currentSettings:
@@ -146,10 +150,10 @@ void QelAudioProcessorEditor::taskButtonClicked(QeTaskButtonId id, int state)
     });
 }
 
-void QelAudioProcessorEditor::abActionRequested(QelControl::ABAction action)
+void QelAudioProcessorEditor::performABAction(int action)
 {
-    if (action == QelControl::ABAction::switchAB)
+    if (QelControl::ABAction(action) == QelControl::ABAction::switchAB)
         toolbarButtonClicked(slotA, 0);
-    else if (action == QelControl::ABAction::second)
+    else if (QelControl::ABAction(action) == QelControl::ABAction::second)
         toolbarButtonClicked(copyAB, 0);
 }

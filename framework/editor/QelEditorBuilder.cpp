@@ -5,7 +5,17 @@
 #include "framework/editor/QelAudioProcessorEditor.h"
 
 #include "framework/editor/QelControlBuilder.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelMainToolbar.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelPresetView.h"
+#include "framework/editor/QelTaskButtons.h"
 #include "framework/editor/QelToolbar.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLPanelLayout.h"
 #include "product/TWLParamDescriptors.h"
@@ -19,6 +29,24 @@ juce::Rectangle<int> toInt(const ProductRect& r)
 } // namespace
 
 void QelAudioProcessorEditor::buildUI()
+{
+    buildPanels();
+    buildParameterControls();
+    buildHud();
+    buildPresetBrowser();
+    buildToolbars();
+
+    // Above the controls: the focus ring.
+    contentComponent->addAndMakeVisible(*focusRingParent);
+    contentComponent->children.push_back(focusRingParent);
+
+    // Topmost and hidden until a dialog shows; the timer steps it on its
+    // own, as it is not in the content's child list.
+    contentComponent->addChildComponent(*modalViewer);
+    modalViewer->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
+}
+
+void QelAudioProcessorEditor::buildPanels()
 {
     const std::array<std::pair<QelMetaComponent*, ProductRect>, 4> panels{{
         {mainPanel.get(), mainPanelBounds},
@@ -46,12 +74,15 @@ void QelAudioProcessorEditor::buildUI()
             : panel == advancedPanel.get() ? advancedPanel
                                            : bottomPanel));
     }
+}
 
+void QelAudioProcessorEditor::buildParameterControls()
+{
     QelBuiltControls built = buildControls(paramDescriptors, processor, productSketch,
                                            {*mainPanel, *stripPanel, *advancedPanel, *bottomPanel, extraPanels},
                                            [this](QelControl& control) {
                                                control.menuOpenChanged.connect(&QelPopupMenuHandler::setMenuOpen, this);
-                                               control.abAction.connect(&QelAudioProcessorEditor::abActionRequested,
+                                               control.abAction.connect(&QelAudioProcessorEditor::abActionRequested<QelControl::ABAction>,
                                                                         this);
                                            });
     controls = std::move(built.controls);
@@ -70,7 +101,10 @@ void QelAudioProcessorEditor::buildUI()
         controlsByIndex[control->index] = control.get();
         productSketch.controlsByIndex[control->index] = control.get();
     }
+}
 
+void QelAudioProcessorEditor::buildHud()
+{
     // The HUD's switches, in the strip beside the display.
     hudControl = std::make_shared<QelHUDControl>(hudSpec);
     hudControl->setBounds(toInt(hudSpec.bounds).translated(-stripPanel->getX(), -stripPanel->getY()));
@@ -78,7 +112,10 @@ void QelAudioProcessorEditor::buildUI()
     stripPanel->addAndMakeVisible(*hudControl);
     stripPanel->children.push_back(hudControl);
     hudControl->valueChanged.connect(&QelAudioProcessorEditor::setParameterFromHud, this);
+}
 
+void QelAudioProcessorEditor::buildPresetBrowser()
+{
     // The preset browser over the main panel, shown in modal state 1. It
     // leaves the keyboard focus to its list.
     if (presetController)
@@ -93,7 +130,10 @@ void QelAudioProcessorEditor::buildUI()
         contentComponent->children.push_back(presetView);
         contentComponent->addChildComponent(*presetView);
     }
+}
 
+void QelAudioProcessorEditor::buildToolbars()
+{
     // The task-button column over the strip; its rows are in window
     // coordinates, so it sits in the content itself.
     taskButtons = std::make_shared<QelTaskButtons>();
@@ -102,7 +142,6 @@ void QelAudioProcessorEditor::buildUI()
     contentComponent->children.push_back(taskButtons);
     connectButtonSignals(taskButtons->buttons, this, &QelAudioProcessorEditor::taskButtonClicked, nullptr, nullptr,
                          prefs.tooltips.value != QelUserPrefs::Toggle::off);
-
 
     // The main toolbar over the bottom bar. Their rows are in window
     // coordinates, so they sit in the content itself.
@@ -124,13 +163,4 @@ void QelAudioProcessorEditor::buildUI()
     }
     if (presetController && processor.undoManager)
         mainToolbar->follow(*presetController, *processor.undoManager);
-
-    // Above the controls: the focus ring.
-    contentComponent->addAndMakeVisible(*focusRingParent);
-    contentComponent->children.push_back(focusRingParent);
-
-    // Topmost and hidden until a dialog shows; the timer steps it on its
-    // own, as it is not in the content's child list.
-    contentComponent->addChildComponent(*modalViewer);
-    modalViewer->closeRequested.connect(&QelAudioProcessorEditor::popModalState, this);
 }

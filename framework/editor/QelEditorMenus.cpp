@@ -1,19 +1,23 @@
-// The editor's popup menus: the plug-in menu, the menus toolbar buttons open,
-// and the one result handler that performs the actions of all of them.
+#include "framework/editor/QelEditorMenus.h"
 
-#include "framework/editor/QelAudioProcessorEditor.h"
-
+#include "framework/editor/QelParameterPresenter.h"
+#include "framework/editor/QelToolbar.h"
 #include "framework/editor/diagnostics/QelDiagnostic.h"
+#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelCPUUsage.h"
 #include "framework/processor/QelLanguageSelection.h"
 #include "framework/processor/QelMidiLearnMenu.h"
 #include "framework/processor/QelPresetController.h"
 #include "framework/processor/QelSettingsUrl.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/QelPopupMenu.h"
 #include "framework/ui/text/QelTextHelpers.h"
+#include "framework/widgets/controls/QelControl.h"
 #include "framework/widgets/controls/QelGuarded.h"
 #include "framework/widgets/controls/QelHUDControl.h"
 #include "product/TWLDisplayOrder.h"
 #include "product/TWLPanelLayout.h"
-#include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
 #include "product/TWLProductIdentity.h"
 
@@ -49,13 +53,36 @@ QelMenuItem separator()
     return entry;
 }
 
-QelMenuItem subMenu(const juce::String& text, std::vector<QelMenuItem> items)
+QelMenuItem choice(MenuAction action, int argument, const std::string& text, bool ticked)
 {
     QelMenuItem entry;
-    entry.text = text.toStdString();
+    entry.id = menuItemId(action, argument);
+    entry.text = text;
+    entry.ticked = ticked;
+    return entry;
+}
+
+QelMenuItem subMenu(const std::string& text, std::vector<QelMenuItem> items)
+{
+    QelMenuItem entry;
+    entry.text = text;
     entry.isSubMenu = true;
     entry.subMenu = std::move(items);
     return entry;
+}
+
+// Whether the system has a dark appearance of its own to follow: macOS from
+// 10.14 (JUCE names versions newer than those it knows plain MacOSX) and
+// Windows from 10. Elsewhere the menu offers a single switch.
+bool systemOffersDarkAppearance()
+{
+    using OS = juce::SystemStats::OperatingSystemType;
+    const OS os = juce::SystemStats::getOperatingSystemType();
+    if ((os & OS::MacOSX) != 0)
+        return os == OS::MacOSX || os >= OS::MacOSX_10_14;
+    if ((os & OS::Windows) != 0)
+        return os >= OS::Windows10;
+    return false;
 }
 
 bool clipboardMayHoldSettingsUrl()
@@ -65,32 +92,17 @@ bool clipboardMayHoldSettingsUrl()
                        [&](const std::string& word) { return text.contains(juce::String(word)); });
 }
 
-// Pages open only from product constants, parameter keys and element anchors:
-// the opener runs through a shell.
-void openWebPage(const std::string& address)
-{
-    juce::URL(juce::String(address)).launchInDefaultBrowser();
-}
-
-// The parameters an action of the section acts on: the element's, or the
-// section's own.
-std::vector<int32_t> sectionParameters(const QelAudioProcessorEditor::PopupInfo& info)
-{
-    if (info.elementId.isValid())
-        return sketchElement(info.elementId.get()).parameters;
-    return {info.parameterIndex.get()};
-}
-
 const char* const diagnosticsTitle = "Diagnostics";
 } // namespace
 
-bool QelAudioProcessorEditor::isShownInWindow(const juce::Component& component) const
+
+bool QelEditorMenus::isShownInWindow(const juce::Component& component) const
 {
     // As isShowing, short of the desktop: a control of the closed pane is
     // hidden with its panel.
     for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
     {
-        if (c == this)
+        if (c == &editor)
             return true;
         if (!c->isVisible())
             return false;
@@ -100,8 +112,8 @@ bool QelAudioProcessorEditor::isShownInWindow(const juce::Component& component) 
 
 // ---- the plug-in menu -----------------------------------------------------
 
-QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce::Point<int> position,
-                                                                            juce::Component* eventComponent)
+QelEditorMenus::MenuTarget QelEditorMenus::findMenuTarget(juce::Point<int> position,
+                                                          juce::Component* eventComponent) const
 {
     MenuTarget target;
     if (eventComponent == nullptr)
@@ -110,7 +122,7 @@ QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce
     // is found before what lies under it.
     for (auto order = parametersInDisplayOrder.rbegin(); order != parametersInDisplayOrder.rend(); ++order)
     {
-        QelControl* control = controlFor(unsigned(*order));
+        QelControl* control = editor.controlFor(unsigned(*order));
         if (control == nullptr || !isShownInWindow(*control))
             continue;
         const auto local = control->getLocalPoint(eventComponent, position);
@@ -166,14 +178,14 @@ QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce
     return target;
 }
 
-std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarget& target)
+std::vector<QelMenuItem> QelEditorMenus::pluginMenuItems(const MenuTarget& target) const
 {
     std::vector<QelMenuItem> items;
     const bool hasParameter = target.info.parameterIndex.isValid();
     if (hasParameter)
     {
         const unsigned index = unsigned(target.info.parameterIndex.get());
-        QelControl* control = controlsByIndex.at(index);
+        QelControl* control = editor.controlsByIndex.at(index);
         items.push_back(header(target.title));
         items.push_back(item(menuItemId(MenuAction::ShowInManual, 0), "Show in Plugin Manual"));
         const bool several = target.info.elementId.isValid()
@@ -184,7 +196,7 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
         if (control != nullptr && control->index != 0 && control->descriptor.momentary != 1
             && !control->hostDriven.load())
         {
-            const auto locks = processor.pluginState.getParameterLockStates();
+            const auto locks = editor.processor.pluginState.getParameterLockStates();
             items.push_back(item(menuItemId(MenuAction::ToggleParameterLock, 0), "Lock When Switching Presets", true,
                                  locks.at(size_t(target.lockIndex))));
         }
@@ -200,11 +212,11 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
 
     items.push_back(separator());
     items.push_back(header("Presets"));
-    const juce::String name = addCurlyQuotes(presetController->getLastRecordedPresetName());
-    const bool modified = presetController->modified;
-    const auto& presets = presetController->presets;
-    const bool currentIsFactory = presetController->hasCurrent && presetController->currentIndex < presets.size()
-                                  && presets[presetController->currentIndex].isUser == 0;
+    const QelPresetController& presets = *editor.presetController;
+    const juce::String name = addCurlyQuotes(presets.getLastRecordedPresetName());
+    const bool modified = presets.modified;
+    const bool currentIsFactory = presets.hasCurrent && presets.currentIndex < presets.presets.size()
+                                  && presets.presets[presets.currentIndex].isUser == 0;
     items.push_back(item(menuItemId(MenuAction::ResetToPreset, 0), "Reset to " + name + " Preset", modified));
     items.push_back(item(menuItemId(MenuAction::UpdatePreset, 0), "Update " + name + " Preset",
                          modified && !currentIsFactory));
@@ -215,32 +227,107 @@ std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarg
     items.push_back(separator());
     items.push_back(header("General"));
     if (supportedLanguages.size() > 1)
-        items.push_back(subMenu(prefs.language.getName(), buildLanguageMenu()));
+        items.push_back(subMenu(editor.prefs.language.getName(), languageMenuItems()));
     items.push_back(subMenu("Preferences", preferencesMenuItems()));
     // Filled when the menu is shown: its item is a live component.
     items.push_back(subMenu(diagnosticsTitle, {}));
-    items.push_back(subMenu("MIDI Learn", buildMidiLearnMenu()));
+    items.push_back(subMenu("MIDI Learn", midiLearnMenuItems()));
     items.push_back(separator());
     items.push_back(item(menuItemId(MenuAction::ReadManual, 0), "Read " + juce::String(productName) + " Manual"));
     return items;
 }
 
-void QelAudioProcessorEditor::addMenuHeader(juce::PopupMenu& menu, const juce::String& title)
+// ---- the menus of the toolbar buttons ------------------------------------
+
+std::vector<QelMenuItem> QelEditorMenus::preferencesMenuItems() const
 {
-    QelPopupMenu::addHeader(menu, title);
+    using Toggle = QelUserPrefs::Toggle;
+    const QelUserPrefs& prefs = editor.prefs;
+    std::vector<QelMenuItem> items;
+
+    const int pane = int(prefs.alwaysOpenAdvPane.value);
+    items.push_back(subMenu(prefs.alwaysOpenAdvPane.getName(),
+                            {choice(MenuAction::SetAdvancedPaneDefault, 0, prefs.alwaysOpenAdvPane.getValueText(0), pane == 0),
+                             choice(MenuAction::SetAdvancedPaneDefault, 1, prefs.alwaysOpenAdvPane.getValueText(1), pane != 0)}));
+
+    const int granularity = int(prefs.granularity.value);
+    items.push_back(subMenu(prefs.granularity.getName(),
+                            {choice(MenuAction::SetGranularity, 0, prefs.granularity.getValueText(0), granularity == 0),
+                             choice(MenuAction::SetGranularity, 1, prefs.granularity.getValueText(1), granularity == 1)}));
+
+    const int keyEntry = int(prefs.doubleClickKeyEntry.value);
+    items.push_back(subMenu(prefs.doubleClickKeyEntry.getName(),
+                            {choice(MenuAction::SetKeyboardFocus, 0, prefs.doubleClickKeyEntry.getValueText(0), keyEntry == 0),
+                             choice(MenuAction::SetKeyboardFocus, 1, prefs.doubleClickKeyEntry.getValueText(1), keyEntry == 1)}));
+
+    const int dark = int(prefs.darkMode.value);
+    if (systemOffersDarkAppearance())
+        items.push_back(subMenu(prefs.darkMode.getName(), {choice(MenuAction::SetDarkMode, 0, "Off", dark == 0),
+                                                           choice(MenuAction::SetDarkMode, 1, "On", dark == 1),
+                                                           choice(MenuAction::SetDarkMode, 2, "Auto", dark == 2)}));
+    else
+        items.push_back(choice(MenuAction::SetDarkMode, dark == 1 ? 0 : 1, "Enable " + prefs.darkMode.getName(), dark == 1));
+
+    const std::pair<MenuAction, const QelUserPrefs::TogglePref*> toggles[] = {
+        {MenuAction::ToggleMetering, &prefs.metering},
+        {MenuAction::ToggleScrolling, &prefs.scrolling},
+        {MenuAction::ToggleTooltips, &prefs.tooltips},
+        {MenuAction::ToggleHoverMarkers, &prefs.hoverMarkers},
+    };
+    for (const auto& [action, pref] : toggles)
+        items.push_back(choice(action, 0, pref->getName(), pref->value == Toggle::on));
+
+    // The ticked choice is what the next window will use; this one keeps the
+    // acceleration it opened with.
+    const int gpu = int(prefs.gpuAcceleration.value);
+    auto gpuChoice = [&](int value) {
+        std::string text = prefs.gpuAcceleration.getValueText(value);
+        if (gpu == value && gpu != editor.gpuAcceleration)
+            text += " (Reopen to Update)";
+        return choice(MenuAction::SetGPUAcceleration, value, text, gpu == value);
+    };
+    items.push_back(subMenu(prefs.gpuAcceleration.getName(), {gpuChoice(1), gpuChoice(0)}));
+
+    static constexpr std::pair<MenuAction, int> sizes[] = {
+        {MenuAction::WindowSize80, 80},   {MenuAction::WindowSize100, 100}, {MenuAction::WindowSize120, 120},
+        {MenuAction::WindowSize140, 140}, {MenuAction::WindowSize200, 200},
+    };
+    const int scale = prefs.uiScale.value;
+    std::vector<QelMenuItem> windowSizes;
+    for (const auto& [action, percent] : sizes)
+        windowSizes.push_back(choice(action, 0, prefs.uiScale.getValueText(percent), scale == percent));
+    if (std::none_of(std::begin(sizes), std::end(sizes), [&](const auto& size) { return size.second == scale; }))
+    {
+        QelMenuItem separator;
+        separator.isSeparator = true;
+        windowSizes.push_back(std::move(separator));
+        QelMenuItem custom; // information only
+        custom.id = -1;
+        custom.text = prefs.uiScale.getValueText(scale);
+        custom.enabled = false;
+        custom.ticked = true;
+        windowSizes.push_back(std::move(custom));
+    }
+    items.push_back(subMenu(prefs.uiScale.getName(), std::move(windowSizes)));
+
+    std::stable_sort(items.begin(), items.end(), [](const QelMenuItem& a, const QelMenuItem& b) {
+        return juce::String::fromUTF8(a.text.c_str()).compareNatural(juce::String::fromUTF8(b.text.c_str()), false) < 0;
+    });
+    return items;
 }
 
-std::vector<QelMenuItem> QelAudioProcessorEditor::buildLanguageMenu()
+
+std::vector<QelMenuItem> QelEditorMenus::languageMenuItems() const
 {
-    return QelLanguage::buildLanguageMenu(resolveLanguage());
+    return QelLanguage::buildLanguageMenu(editor.resolveLanguage());
 }
 
-std::vector<QelMenuItem> QelAudioProcessorEditor::buildMidiLearnMenu()
+std::vector<QelMenuItem> QelEditorMenus::midiLearnMenuItems() const
 {
     // The clearing items run after the menu has closed, when the editor may
     // be gone.
-    juce::Component::SafePointer<QelAudioProcessorEditor> safe(this);
-    return ::buildMidiLearnMenu(midiMap, midiLearnOn, [safe](std::vector<QelMidiKey> sources) {
+    juce::Component::SafePointer<QelAudioProcessorEditor> safe(&editor);
+    return ::buildMidiLearnMenu(editor.midiMap, editor.midiLearnOn, [safe](std::vector<QelMidiKey> sources) {
         qelGuarded([&] {
             if (safe != nullptr)
                 safe->midiClearMap(sources);
@@ -253,32 +340,34 @@ namespace
 QelDiagnosticsSources diagnosticsSources(const QelAudioProcessorEditor& editor)
 {
     QelDiagnosticsSources sources(editor.processor);
-    if (editor.dspInfo.valid)
-        sources.dspInfo.set(editor.dspInfo.fields);
+    const auto& dspInfo = editor.presenter->dspInfo;
+    if (dspInfo.valid)
+        sources.dspInfo.set(dspInfo.fields);
     sources.scaleFactor = editor.hostScale.load();
     sources.prefs = &editor.prefs.registry;
     return sources;
 }
 } // namespace
 
-std::map<std::string, juce::String> QelAudioProcessorEditor::collectDiagnostics(bool brief)
+std::map<std::string, juce::String> QelEditorMenus::collectDiagnostics(bool brief) const
 {
-    return ::collectDiagnostics(diagnosticsSources(*this), brief);
+    return ::collectDiagnostics(diagnosticsSources(editor), brief);
 }
 
-juce::PopupMenu QelAudioProcessorEditor::buildDiagnosticsMenu()
+juce::PopupMenu QelEditorMenus::diagnosticsPopupMenu() const
 {
     // The copy runs from the menu item's click, when the editor may be gone.
-    juce::Component::SafePointer<QelAudioProcessorEditor> safe(this);
-    return QelDiagnostic::getPopupMenu(collectDiagnostics(true), dspLoad, gpuLoad, lookAndFeel->lookAndFeel, [safe] {
-        if (safe != nullptr)
-            safe->copyDiagnosticsToClipboard();
-    });
+    juce::Component::SafePointer<QelAudioProcessorEditor> safe(&editor);
+    return QelDiagnostic::getPopupMenu(collectDiagnostics(true), editor.dspLoad, editor.gpuLoad,
+                                       editor.lookAndFeel->lookAndFeel, [safe] {
+                                           if (safe != nullptr)
+                                               safe->menus->copyDiagnosticsToClipboard();
+                                       });
 }
 
-void QelAudioProcessorEditor::copyDiagnosticsToClipboard()
+void QelEditorMenus::copyDiagnosticsToClipboard() const
 {
-    ::copyDiagnosticsToClipboard(diagnosticsSources(*this));
+    ::copyDiagnosticsToClipboard(diagnosticsSources(editor));
 }
 
 // ---- showing ------------------------------------------------------------
@@ -296,9 +385,17 @@ juce::PopupMenu::Options menuOptions(juce::Component& content, juce::Point<int> 
 }
 } // namespace
 
-void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Component* eventComponent)
+void QelEditorMenus::showMenu(juce::PopupMenu menu, juce::PopupMenu::Options options, const PopupInfo& info)
 {
-    ++pluginMenuRequests;
+    editor.setMenuOpen(true);
+    menu.setLookAndFeel(&editor.lookAndFeel->lookAndFeel);
+    menu.showMenuAsync(options,
+                       juce::ModalCallbackFunction::forComponent(&QelAudioProcessorEditor::pluginMenuResult, &editor, info));
+}
+
+void QelEditorMenus::showPluginMenu(juce::Point<int> position, juce::Component* eventComponent)
+{
+    ++editor.pluginMenuRequests;
     juce::PopupMenu::dismissAllActiveMenus();
     const MenuTarget target = findMenuTarget(position, eventComponent);
     juce::PopupMenu menu = QelPopupMenu::toPopupMenu(pluginMenuItems(target));
@@ -307,209 +404,80 @@ void QelAudioProcessorEditor::showPluginMenu(juce::Point<int> position, juce::Co
         {
             auto& entry = it.getItem();
             if (entry.subMenu != nullptr && entry.text == diagnosticsTitle)
-                entry.subMenu = std::make_unique<juce::PopupMenu>(buildDiagnosticsMenu());
+                entry.subMenu = std::make_unique<juce::PopupMenu>(diagnosticsPopupMenu());
         }
 
     PopupInfo info = target.info;
     info.component = dynamic_cast<QelComponent*>(eventComponent);
-    setMenuOpen(true);
-    menu.setLookAndFeel(&lookAndFeel->lookAndFeel);
-    menu.showMenuAsync(menuOptions(*contentComponent, position).withMinimumWidth(30),
-                       juce::ModalCallbackFunction::forComponent(pluginMenuResult, this, info));
+    showMenu(std::move(menu), menuOptions(*editor.contentComponent, position).withMinimumWidth(30), info);
 }
 
-void QelAudioProcessorEditor::showSubMenu(juce::Point<int> position, juce::PopupMenu menu)
-{
-    juce::PopupMenu::dismissAllActiveMenus();
-    setMenuOpen(true);
-    menu.setLookAndFeel(&lookAndFeel->lookAndFeel);
-    menu.showMenuAsync(menuOptions(*contentComponent, position),
-                       juce::ModalCallbackFunction::forComponent(pluginMenuResult, this, PopupInfo{}));
-}
-
-void QelAudioProcessorEditor::showToolbarMenu(QeTaskButtonId id)
+void QelEditorMenus::showToolbarMenu(QeTaskButtonId id)
 {
     const auto& bounds = buttonLayouts.at(int32_t(id)).bounds;
     const juce::Point<int> at(int(bounds.x), int(bounds.y));
+    juce::PopupMenu menu;
     switch (id)
     {
         case preferencesMenu:
-            showSubMenu(at, buildPreferencesMenu());
+            menu = QelPopupMenu::toPopupMenu(preferencesMenuItems());
             break;
         case diagnosticsMenu:
-            showSubMenu(at, buildDiagnosticsMenu());
+            menu = diagnosticsPopupMenu();
             break;
         case languageMenu:
-            showSubMenu(at, QelPopupMenu::toPopupMenu(buildLanguageMenu()));
+            menu = QelPopupMenu::toPopupMenu(languageMenuItems());
             break;
         case midiLearnMenu:
-            showSubMenu(at, QelPopupMenu::toPopupMenu(buildMidiLearnMenu()));
+            menu = QelPopupMenu::toPopupMenu(midiLearnMenuItems());
             break;
         default:
-            break;
+            return;
     }
+    juce::PopupMenu::dismissAllActiveMenus();
+    showMenu(std::move(menu), menuOptions(*editor.contentComponent, at), PopupInfo{});
 }
 
-// ---- results ------------------------------------------------------------
+// ---- the editor's entry points ----------------------------------------
+
+QelAudioProcessorEditor::MenuTarget QelAudioProcessorEditor::findMenuTarget(juce::Point<int> position,
+                                                                            juce::Component* eventComponent)
+{
+    return menus->findMenuTarget(position, eventComponent);
+}
+
+void QelAudioProcessorEditor::addMenuHeader(juce::PopupMenu& menu, const juce::String& title)
+{
+    QelPopupMenu::addHeader(menu, title);
+}
+
+std::vector<QelMenuItem> QelAudioProcessorEditor::pluginMenuItems(const MenuTarget& target)
+{
+    return menus->pluginMenuItems(target);
+}
 
 void QelAudioProcessorEditor::pluginMenuResult(int result, QelAudioProcessorEditor* editor, PopupInfo info)
 {
-    if (editor == nullptr)
-        return;
-    qelGuarded([&] {
-        editor->stopLoadMeasurements();
-        editor->setMenuOpen(false);
-        if (editor->bannerToolbar)
-            editor->bannerToolbar->resetMenuButtons();
-        if (info.component != nullptr)
-            info.component->resetHoverState();
-        if (result > 0)
-            editor->performMenuAction(result, info);
-    });
-}
-
-void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& info)
-{
-    const DecodedMenuItem decoded = decodeMenuItemId(result);
-    const int argument = decoded.argument;
-    auto flip = [](QelUserPrefs::TogglePref& pref) {
-        pref.set(pref.value == QelUserPrefs::Toggle::off ? QelUserPrefs::Toggle::on : QelUserPrefs::Toggle::off);
-        return pref.value == QelUserPrefs::Toggle::on;
-    };
-    switch (MenuAction(decoded.action))
-    {
-        case MenuAction::CopyUrl:
-            juce::SystemClipboard::copyTextToClipboard(makeSettingsUrl(processor));
-            break;
-        case MenuAction::PasteUrl:
-            pasteSettingsUrl(processor, juce::SystemClipboard::getTextFromClipboard());
-            break;
-        case MenuAction::ResetAll:
-            resetAllToDefaults();
-            break;
-        case MenuAction::ResetToPreset:
-            // Nothing when the recorded preset has gone meanwhile.
-            presetController->reselectLastRecordedPreset();
-            break;
-        case MenuAction::CreatePreset:
-            setModalState(2, true, QelModalSettings::forPresetDialog(0));
-            break;
-        case MenuAction::UpdatePreset:
-        {
-            QelModalSettings settings = QelModalSettings::forPresetDialog(1);
-            settings.set(3, presetController->getLastPresetRecorded().toStdString());
-            setModalState(2, true, settings);
-            break;
-        }
-        case MenuAction::ResetToDefault:
-            // Written without a gesture: the reset makes no undo step.
-            for (const int32_t index : sectionParameters(info))
-            {
-                const float normalised = convertTo0to1(uint32_t(index), paramDescriptors.at(size_t(index)).defaultValue);
-                auto& parameter = processor.getParameterAt(size_t(index));
-                parameter.setValue(normalised);
-                parameter.sendValueChangedMessageToListeners(normalised);
-            }
-            break;
-        case MenuAction::ShowInManual:
-            if (info.elementId.isValid())
-            {
-                const char* anchor = sketchElement(info.elementId.get()).manualAnchor;
-                if (anchor != nullptr && *anchor != '\0')
-                    openWebPage(manualUrl + "#" + anchor);
-            }
-            else
-                openWebPage(manualUrl + "#" + paramDescriptors.at(size_t(info.parameterIndex.get())).key);
-            break;
-        case MenuAction::SetAdvancedPaneDefault:
-            prefs.alwaysOpenAdvPane.set(argument != 0 ? QelUserPrefs::Toggle::on : QelUserPrefs::Toggle::off);
-            break;
-        case MenuAction::SetKeyboardFocus:
-            setDoubleClickKeyEntry(argument);
-            break;
-        case MenuAction::ToggleMetering:
-            productSketch.metering.post(flip(prefs.metering));
-            break;
-        case MenuAction::ToggleScrolling:
-        {
-            flip(prefs.scrolling);
-            for (auto& c : controls)
-                applyScrolling(*c);
-            break;
-        }
-        case MenuAction::ToggleTooltips:
-        {
-            const bool on = flip(prefs.tooltips);
-            for (auto& c : controls)
-                c->tooltipsEnabled = on;
-            if (hudControl)
-                for (auto& button : hudControl->buttons)
-                    button->tooltipsEnabled = on;
-            for (auto* buttons : {mainToolbar ? &mainToolbar->buttons : nullptr,
-                                  bannerToolbar ? &bannerToolbar->buttons : nullptr,
-                                  taskButtons ? &taskButtons->buttons : nullptr})
-                if (buttons != nullptr)
-                    for (auto& [id, button] : *buttons)
-                        button->tooltipsEnabled = on;
-            if (modalViewer)
-                modalViewer->closeButton->tooltipsEnabled = on;
-            break;
-        }
-        case MenuAction::SetGranularity:
-            setGranularity(argument);
-            break;
-        case MenuAction::ToggleHoverMarkers:
-        {
-            const bool on = flip(prefs.hoverMarkers);
-            for (auto& c : controls)
-                c->updateStyle({int(resolveLanguage()), colourScheme()}, on);
-            break;
-        }
-        case MenuAction::WindowSize80:
-        case MenuAction::WindowSize100:
-        case MenuAction::WindowSize120:
-        case MenuAction::WindowSize140:
-        case MenuAction::WindowSize200:
-        {
-            static constexpr float sizes[] = {80, 100, 120, 140, 200};
-            setWindowScale(sizes[decoded.action - int32_t(MenuAction::WindowSize80)]);
-            break;
-        }
-        case MenuAction::SetLanguage:
-        {
-            const auto language = QelLanguage::Language(argument);
-            if (std::find(supportedLanguages.begin(), supportedLanguages.end(), language) != supportedLanguages.end())
-                setLanguage(language);
-            break;
-        }
-        case MenuAction::ToggleParameterLock:
-            for (const int32_t index : sectionParameters(info))
-                toggleParameterLock(unsigned(index));
-            break;
-        case MenuAction::SetDarkMode:
-            setDarkMode(argument);
-            break;
-        case MenuAction::ReadManual:
-            openWebPage(manualUrl);
-            break;
-        case MenuAction::SetGPUAcceleration:
-            prefs.gpuAcceleration.set(argument != 0 ? QelUserPrefs::GPUValue::enabled : QelUserPrefs::GPUValue::reduced);
-            break;
-        case MenuAction::ToggleMidiLearn:
-            toggleMidiLearn();
-            break;
-        default:
-            // The diagnostics item, and numbers no item produces.
-            break;
-    }
+    if (editor != nullptr)
+        qelGuarded([&] { editor->menus->menuClosed(result, info); });
 }
 
 void QelAudioProcessorEditor::stopLoadMeasurements()
 {
-    for (auto* load : {dspLoad.get(), gpuLoad.get()})
-        if (load != nullptr)
-        {
-            load->enabled.store(false);
-            load->percent.store(-1.0f);
-        }
+    menus->stopLoadMeasurements();
+}
+
+void QelAudioProcessorEditor::performMenuAction(int result, const PopupInfo& info)
+{
+    menus->performMenuAction(result, info);
+}
+
+std::vector<QelMenuItem> QelAudioProcessorEditor::preferencesMenuItems()
+{
+    return menus->preferencesMenuItems();
+}
+
+std::vector<QelMenuItem> QelAudioProcessorEditor::buildMidiLearnMenu()
+{
+    return menus->midiLearnMenuItems();
 }

@@ -10,6 +10,7 @@
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/QelAudioParameter.h"
+#include "framework/processor/QelCPUUsage.h"
 #include "framework/processor/QelEditorTaskTarget.h"
 #include "framework/processor/QelMidiMap.h"
 #include "framework/processor/QelPluginState.h"
@@ -123,21 +124,7 @@ public:
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
 
-    // Load in percent of real time, measured while the editor asks for it.
-    struct CPUUsage
-    {
-        std::atomic<bool> enabled{false};
-        std::atomic<float> percent{-1.0f}; // the published mean load; -1: no data, and writing -1 restarts it
-        bool measuring = false;
-        std::chrono::steady_clock::time_point startTime;
-        int64_t count = 0;
-        double runningMean = 0.0;
-        double m2 = 0.0;
-
-        void start();
-        // Block of n samples at the host rate.
-        void end(int n, double sampleRate);
-    };
+    using CPUUsage = QelCPUUsage;
 
     struct PendingValue
     {

@@ -5,6 +5,7 @@
 #include "GLTestWindow.h"
 #include "WindowInput.h"
 
+#include "framework/editor/QelEditorModalStack.h"
 #include "framework/editor/QelModalViewer.h"
 #include "framework/processor/QelSettingsUrl.h"
 #include "product/TWLParamDescriptors.h"

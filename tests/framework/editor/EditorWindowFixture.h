@@ -4,7 +4,26 @@
 // temporary folder of the test's own.
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+// The editor's parts and components that the tests reach into by name.
+#include "framework/editor/QelEditorModalStack.h"
+#include "framework/editor/QelFocusRingParent.h"
+#include "framework/editor/QelMainToolbar.h"
+#include "framework/editor/QelMidiLearnOverlay.h"
+#include "framework/editor/QelModalViewer.h"
+#include "framework/editor/QelPresetDialogs.h"
+#include "framework/editor/QelPresetView.h"
+#include "framework/editor/QelRenderTreeRecord.h"
+#include "framework/editor/QelTaskButtons.h"
+#include "framework/editor/QelToolbar.h"
+#include "framework/processor/QelAudioProcessor.h"
 #include "framework/processor/QelPrefsStore.h"
+#include "framework/ui/QelLayoutComponent.h"
+#include "framework/ui/QelLookAndFeel.h"
+#include "framework/ui/QelMetaComponent.h"
+#include "framework/ui/QelPopupMenu.h"
+#include "framework/ui/sketch/QelSketchPublic.h"
+#include "framework/widgets/controls/QelControl.h"
+#include "framework/widgets/controls/QelHUDControl.h"
 #include "PresetFixture.h"
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include "HostedEditor.h"
 #include "MenuWindows.h"
 
+#include "framework/editor/QelEditorModalStack.h"
 #include "framework/widgets/QelPresetModal.h"
 
 #include <X11/keysym.h>

@@ -6,6 +6,8 @@
 #include "MenuWindows.h"
 
 #include "framework/editor/QelAudioProcessorEditor.h"
+#include "framework/editor/QelToolbar.h"
+#include "framework/widgets/controls/QelControl.h"
 
 #include <string>
 
