@@ -287,7 +287,13 @@ TEST_F(Diagnostics, CopyingPutsTheClipboardFormOnTheX11Clipboard)
     // the claim on the selection that Xlib may still hold in its buffer (in
     // a window, the next drawing would).
     const juce::String own = juce::SystemClipboard::getTextFromClipboard();
-    const std::string text = WindowInput::runShell("xclip -o -selection clipboard");
+    // JUCE reads the X connection only when its socket has news: a request
+    // for the selection that an Xlib call of ours had already taken into its
+    // queue waits there until the next one arrives. A reader that gets no
+    // answer is replaced by a new one, whose request wakes the queue.
+    std::string text;
+    for (int attempt = 0; attempt < 6 && text.empty(); ++attempt)
+        text = WindowInput::runShell("xclip -o -selection clipboard", 10000);
     EXPECT_EQ(text, own.toStdString());
     EXPECT_EQ(text.rfind("# Ondalis Info\n", 0), 0u) << text;
     const std::string end = "Prefs Test: Passed\n";
