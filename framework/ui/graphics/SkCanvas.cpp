@@ -300,7 +300,7 @@ void SkCanvas::setSource(cairo_t* c, const SkPaint& paint) const
 void SkCanvas::strokeOrFill(cairo_t* c, const SkPath& path, const SkPaint& paint, bool stroke) const
 {
     cairo_new_path(c);
-    twlgfx::appendPath(c, path);
+    twlgfx::appendPath(c, path, stroke ? twlgfx::PathUse::other : twlgfx::PathUse::fill);
     if (!stroke)
     {
         cairo_set_fill_rule(c, path.getFillType() == SkPathFillType::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);

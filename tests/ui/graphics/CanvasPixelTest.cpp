@@ -2,8 +2,13 @@
 
 #include "SkCanvas.h"
 #include "SkPathEffect.h"
+#include "internal/CairoBridge.h"
 
 #include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
 
 namespace
 {
@@ -243,3 +248,83 @@ TEST(Canvas, SaveCountsAndMatrixFollowTheStack)
     EXPECT_EQ(image.rgba(8, 8), (std::array<int, 4>{255, 0, 0, 255}));
 }
 } // namespace
+
+namespace
+{
+// One path filled into a fresh 48 x 48 ARGB image under a transform, its
+// curves appended for the given use.
+std::vector<unsigned char> filledPixels(const SkPath& path, const cairo_matrix_t& transform, twlgfx::PathUse use,
+                                        bool* curvesLeft = nullptr)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_matrix(cr, &transform);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    twlgfx::appendPath(cr, path, use);
+    if (curvesLeft != nullptr)
+    {
+        cairo_path_t* appended = cairo_copy_path(cr);
+        *curvesLeft = false;
+        for (int i = 0; i < appended->num_data; i += appended->data[i].header.length)
+            *curvesLeft = *curvesLeft || appended->data[i].header.type == CAIRO_PATH_CURVE_TO;
+        cairo_path_destroy(appended);
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + size_t(cairo_image_surface_get_stride(surface)) * 48);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+} // namespace
+
+// A fill takes a curve Cairo would flatten to its chord as that chord: small
+// dots, ovals and rounded corners come out the very same pixels as when every
+// curve is left to Cairo, at any scale, rotation and sub-pixel position.
+TEST(CairoBridge, FlatCurvesFillTheSamePixelsAsCurves)
+{
+    cairo_matrix_t rotated;
+    cairo_matrix_init_rotate(&rotated, 0.52);
+    cairo_matrix_scale(&rotated, 1.25, 1.25);
+    cairo_matrix_t transforms[4];
+    cairo_matrix_init_identity(&transforms[0]);
+    cairo_matrix_init_scale(&transforms[1], 2, 2);
+    cairo_matrix_init_scale(&transforms[2], 1.5, 0.75);
+    transforms[3] = rotated;
+    int shapes = 0;
+    for (const auto& transform : transforms)
+        for (float radius : {0.4f, 1.0f, 2.0f, 2.7f, 3.3f, 4.0f, 5.5f, 8.0f, 11.0f})
+            for (int offset = 0; offset < 7; ++offset)
+            {
+                const float cx = 12.0f + 0.137f * float(offset), cy = 11.0f + 0.291f * float(offset);
+                SkPath circle, oval, rounded, wave;
+                circle.addCircle(cx, cy, radius);
+                oval.addOval(SkRect::MakeXYWH(cx - radius, cy - radius * 0.6f, 2.3f * radius, 1.2f * radius));
+                rounded.addRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(cx - 6, cy - 5, 13, 9), radius, radius));
+                wave.moveTo(cx - 8, cy).cubicTo(cx - 4, cy - radius, cx, cy + radius, cx + 8, cy).quadTo(cx, cy + 6, cx - 8, cy);
+                for (const SkPath* path : {&circle, &oval, &rounded, &wave})
+                {
+                    ++shapes;
+                    const auto curves = filledPixels(*path, transform, twlgfx::PathUse::other);
+                    const auto chords = filledPixels(*path, transform, twlgfx::PathUse::fill);
+                    ASSERT_EQ(curves, chords) << "radius " << radius << ", offset " << offset << ", shape " << shapes;
+                }
+            }
+
+    // The chords are taken where they are flat: a dot of a few pixels has no
+    // curve left, a large circle keeps its curves.
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    SkPath dot, large;
+    dot.addCircle(20.3f, 20.6f, 3.0f);
+    large.addCircle(24.0f, 24.0f, 22.0f);
+    bool curvesLeft = true;
+    filledPixels(dot, identity, twlgfx::PathUse::fill, &curvesLeft);
+    EXPECT_FALSE(curvesLeft);
+    filledPixels(large, identity, twlgfx::PathUse::fill, &curvesLeft);
+    EXPECT_TRUE(curvesLeft);
+    filledPixels(dot, identity, twlgfx::PathUse::other, &curvesLeft);
+    EXPECT_TRUE(curvesLeft);
+}
