@@ -325,12 +325,14 @@ public:
     // The advanced pane's horizontal position, for the display (render thread reads).
     std::atomic<float> advancedPaneOffset{0.0f};
     // Counts timer ticks, completed frames, frames that changed the window
-    // and layout-image paints, for tests and diagnostics. A tick that finds
+    // (those of them drawn straight into it) and layout-image paints, for
+    // tests and diagnostics. A tick that finds
     // nothing to draw and no frame outstanding counts as a completed frame
     // without running one: the window is as current as a frame would make it.
     std::atomic<int> ticks{0};
     std::atomic<int> framesCompleted{0};
     std::atomic<int> framesPresented{0};
+    std::atomic<int> framesIntoWindow{0};
     std::atomic<int> layoutPaints{0};
 
     // What the window asked of parts that are built beside it, kept for tests

@@ -297,21 +297,26 @@ void QelEditorRenderer::frame()
         gpuLoad->end(1, 60.0);
 }
 
-void QelEditorRenderer::presentRetained(bool asked)
+void QelEditorRenderer::presentRetained(bool asked, bool boxes, bool intoWindow)
 {
-    // A frame that a tick asked for changes only the boxes it drew: none, or
-    // a few small ones, reach the window by themselves and JUCE's swap of the
-    // whole window is left out. Any other frame (an expose, a resize, a new
-    // context) and a large change present the whole picture.
-    const bool changedAreas = asked && retainedFrame.areas().isValid();
-    const float share = changedAreas ? retainedFrame.changedShare() : 1.0f;
-    if (changedAreas && share == 0.0f && QelWindowPresent::skipSwap())
+    // A frame that a tick asked for and that changed nothing leaves the
+    // window as it is: JUCE's swap of the whole window is left out. Where the
+    // window takes boxes, an asked-for frame puts the whole picture there
+    // once that way, and the frames after draw into the window and put only
+    // their changed boxes on it. Any other frame (an expose, a resize, a new
+    // context) presents the whole picture with JUCE's swap.
+    if (asked && retainedFrame.changesNothing() && QelWindowPresent::skipSwap())
     {
-        retainedFrame.presentChanged();
+        retainedFrame.presentNothing();
         return;
     }
-    if (changedAreas && share <= 0.5f && QelWindowPresent::canPresentBoxes() && QelWindowPresent::skipSwap())
-        retainedFrame.presentChanged();
+    if (intoWindow && QelWindowPresent::skipSwap())
+    {
+        retainedFrame.presentWindow();
+        ++editor.framesIntoWindow;
+    }
+    else if (boxes && QelWindowPresent::skipSwap())
+        retainedFrame.presentKept();
     else
         retainedFrame.present();
     ++editor.framesPresented;
@@ -338,6 +343,8 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
     // What this frame draws again: what the display and the render tree
     // change; everything when the display comes, goes or is replaced.
     const bool retained = retainedFrame.begin(*renderContext, w, h);
+    const bool boxes = retained && asked && QelWindowPresent::canPresentBoxes();
+    const bool intoWindow = retained && retainedFrame.drawsIntoWindow(boxes);
     const void* display = drawDisplay ? sketch.getDisplay() : nullptr;
     if (display != displayDrawn)
         retainedFrame.invalidate();
@@ -359,8 +366,9 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
         retainedFrame.invalidate();
     }
 
-    renderContext->pushRenderTarget(retained ? retainedFrame.target() : &window);
-    retainedFrame.drawChanged(retained ? *retainedFrame.target() : window, [&] {
+    QelRenderTarget& into = retained && !intoWindow ? *retainedFrame.target() : window;
+    renderContext->pushRenderTarget(&into);
+    retainedFrame.drawChanged(into, [&] {
         if (retained)
             retainedFrame.copyBackdrop();
         else
@@ -373,7 +381,7 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
     });
     renderContext->popRenderTarget();
     if (retained)
-        presentRetained(asked);
+        presentRetained(asked, boxes, intoWindow);
     else
         ++editor.framesPresented;
     return !displayChanged.isEmpty();

@@ -59,8 +59,10 @@ private:
                  float uiScale, bool drawDisplay, bool asked);
     void drawLayout(int w, int h);
     // The retained picture onto the window: nothing, the changed boxes or the
-    // whole of it (see QelWindowPresent).
-    void presentRetained(bool asked);
+    // whole of it (see QelWindowPresent). `boxes`: the frame was asked for
+    // and the window takes boxes; `intoWindow`: the frame drew straight into
+    // the window (see QelRetainedFrame).
+    void presentRetained(bool asked, bool boxes, bool intoWindow);
 
     QelAudioProcessorEditor& editor;
     // The record last published (message thread): a tick whose tree equals

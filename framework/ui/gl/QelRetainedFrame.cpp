@@ -122,32 +122,64 @@ std::array<GLint, 4> boxOf(juce::Rectangle<float> area, float width, float heigh
 }
 } // namespace
 
-void QelRetainedFrame::presentChanged()
+bool QelRetainedFrame::changesNothing() const
 {
-    whole = false;
-    if (picture != nullptr)
-        for (const auto& area : changed)
-        {
-            const auto box = boxOf(area, picture->width, picture->height);
-            if (box[2] <= 0 || box[3] <= 0)
-                continue;
-            blit(*picture, box.data());
-            QelWindowPresent::presentBox(box[0], box[1], box[2], box[3]);
-        }
-    changed.clear();
-}
-
-float QelRetainedFrame::changedShare() const
-{
-    if (whole || picture == nullptr || !(picture->width > 0 && picture->height > 0))
-        return 1.0f;
-    float covered = 0.0f;
+    if (whole || picture == nullptr)
+        return false;
     for (const auto& area : changed)
     {
         const auto box = boxOf(area, picture->width, picture->height);
-        covered += float(box[2]) * float(box[3]);
+        if (box[2] > 0 && box[3] > 0)
+            return false;
     }
-    return std::min(1.0f, covered / (picture->width * picture->height));
+    return true;
+}
+
+void QelRetainedFrame::presentNothing()
+{
+    whole = false;
+    changed.clear();
+}
+
+bool QelRetainedFrame::drawsIntoWindow(bool boxesPresentable)
+{
+    if (windowKept && QelWindowPresent::swapsMade() != swapsWhenKept)
+        windowKept = false;
+    if (picture != nullptr && boxesPresentable && windowKept)
+        return true;
+    if (pictureBehind)
+        whole = true;
+    pictureBehind = false;
+    return false;
+}
+
+void QelRetainedFrame::presentWindow()
+{
+    if (picture != nullptr)
+    {
+        pictureBehind = true;
+        if (whole)
+            QelWindowPresent::presentBox(0, 0, GLint(picture->width), GLint(picture->height));
+        else
+            for (const auto& area : changed)
+            {
+                const auto box = boxOf(area, picture->width, picture->height);
+                if (box[2] > 0 && box[3] > 0)
+                    QelWindowPresent::presentBox(box[0], box[1], box[2], box[3]);
+            }
+    }
+    whole = false;
+    changed.clear();
+}
+
+void QelRetainedFrame::presentKept()
+{
+    present();
+    if (picture == nullptr)
+        return;
+    QelWindowPresent::presentBox(0, 0, GLint(picture->width), GLint(picture->height));
+    windowKept = true;
+    swapsWhenKept = QelWindowPresent::swapsMade();
 }
 
 void QelRetainedFrame::release()
@@ -160,5 +192,6 @@ void QelRetainedFrame::release()
     }
     lastRoots.clear();
     whole = underStale = true;
+    windowKept = pictureBehind = false;
     changed.clear();
 }

@@ -73,13 +73,31 @@ public:
     // off: the whole picture, replacing what was there. The next frame starts
     // with nothing changed.
     void present();
-    // Into the current target, as present but only the boxes this frame
-    // changed, each then put on the window by itself (QelWindowPresent), so
-    // that the whole window need not be swapped; no box when nothing changed.
-    // Only for a frame whose areas() are set.
-    void presentChanged();
-    // The share of the picture this frame changed, 0 to 1.
-    float changedShare() const;
+    // Whether this frame's areas are set and all of them empty: the window
+    // already shows it.
+    bool changesNothing() const;
+    // For such a frame: nothing reaches the window; the next frame starts
+    // with nothing changed.
+    void presentNothing();
+
+    // Where a window can take boxes by themselves, its back buffer can stand
+    // for the picture: a box copy leaves the back buffer as it was, so once
+    // the window holds the whole picture, a frame draws its changes straight
+    // into the window and puts only them on it. That saves the copy from the
+    // picture, which a software rasteriser does as one more pass of its
+    // threads. A swap, a new size or a new context ends it.
+    //
+    // Before drawChanged: whether this frame draws into the window rather
+    // than the picture. `boxesPresentable`: a tick asked for the frame and
+    // the window takes boxes (QelWindowPresent). When it does not, a picture
+    // left behind by frames drawn into the window is drawn whole again.
+    bool drawsIntoWindow(bool boxesPresentable);
+    // After drawing into the window: the changed boxes, or the whole window
+    // when the frame drew all of it, put on the window by themselves.
+    void presentWindow();
+    // As present, then the whole window put on the window by a box copy
+    // instead of a swap: from the next frame on the window holds the picture.
+    void presentKept();
 
     // The framebuffer is the render context's: it goes with the context's
     // resources, and a frame after this starts a new picture.
@@ -91,4 +109,8 @@ private:
     std::vector<std::weak_ptr<QelSkiaComponent::Scaffold>> lastRoots;
     QelChangedAreas changed;
     bool whole = true;
+    // The window's back buffer holds the picture, as of this thread's swap
+    // count then; the picture misses what frames drew into the window.
+    bool windowKept = false, pictureBehind = false;
+    unsigned swapsWhenKept = 0;
 };

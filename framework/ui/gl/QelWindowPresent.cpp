@@ -20,6 +20,7 @@ namespace
 {
 // Per render thread: each OpenGL context renders and swaps on its own thread.
 thread_local bool swapSkipped = false;
+thread_local unsigned swaps = 0;
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
 
@@ -64,7 +65,13 @@ extern "C" void __wrap_glXSwapBuffers(Display* display, GLXDrawable drawable)
         swapSkipped = false;
         return;
     }
+    ++swaps;
     __real_glXSwapBuffers(display, drawable);
+}
+
+unsigned QelWindowPresent::swapsMade()
+{
+    return swaps;
 }
 
 bool QelWindowPresent::canPresentBoxes()
@@ -103,6 +110,11 @@ void QelWindowPresent::presentBox(int, int, int, int) {}
 bool QelWindowPresent::skipSwap()
 {
     return false;
+}
+
+unsigned QelWindowPresent::swapsMade()
+{
+    return 0;
 }
 
 #endif

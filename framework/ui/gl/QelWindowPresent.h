@@ -17,4 +17,7 @@ void presentBox(int x, int y, int width, int height);
 // Leaves out the swap JUCE makes after this frame: the window already shows
 // it. False where the swap cannot be left out: the frame must be swapped.
 bool skipSwap();
+// How many swaps of this render thread reached the window. A swap leaves the
+// back buffer's pixels undefined; a box copy leaves them as they were.
+unsigned swapsMade();
 } // namespace QelWindowPresent

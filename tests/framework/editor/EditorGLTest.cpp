@@ -9,6 +9,7 @@
 
 #include "WindowInput.h"
 
+#include "framework/editor/QelEditorRenderer.h"
 #include "product/TWLDisplayOrder.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLParamDescriptors.h"
@@ -46,6 +47,9 @@ struct ShownEditor : EditorFixture
         // No hover highlight and no tooltip in the picture.
         movePointerTo(e.getScreenBounds().getBottomRight() + juce::Point<int>(120, 120));
         EXPECT_TRUE(dispatchUntil([&] { return e.productSketch.displaysBuilt.load() >= 1; }));
+        // The display has drawn every sketch: on a loaded machine a slow one
+        // sits out frames, and grabs agree while it waits.
+        EXPECT_TRUE(dispatchUntil([&] { return !e.renderer->moreFramesWanted.load(); }));
         TestImage previous = grabScreen(e.getScreenBounds());
         for (int attempt = 0; attempt < 40; ++attempt)
         {
@@ -424,6 +428,38 @@ TEST_F(EditorGL, AWindowWhereNothingChangesPresentsNoFrame)
     // A changed value is drawn.
     setReal(Depth, convertFrom0to1(Depth, processor->getParameterAt(Depth).getValue() > 0.5f ? 0.2f : 0.8f));
     EXPECT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+}
+
+// Where the window takes boxes by themselves, frames after its first whole
+// picture draw their changes straight into it. What they leave there is what
+// a whole repaint shows, and after that repaint's swap they start over.
+TEST_F(EditorGL, FramesDrawnIntoTheWindowAddUpToTheWholePicture)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    settledGrab(e);
+    for (const float depth : {20.0f, 85.0f})
+    {
+        SCOPED_TRACE(depth);
+        const int intoWindow = e.framesIntoWindow.load();
+        for (const float step : {0.0f, 7.0f, 3.0f})
+        {
+            const int presented = e.framesPresented.load();
+            setReal(Depth, depth + step);
+            ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+        }
+        const TestImage drawn = settledGrab(e);
+        EXPECT_GT(e.framesIntoWindow.load(), intoWindow) << "no frame was drawn into the window";
+
+        // As after an expose: a frame no tick asked for draws the picture
+        // whole and JUCE swaps it onto the window.
+        const int presented = e.framesPresented.load();
+        e.glContext.triggerRepaint();
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+        const TestImage whole = settledGrab(e);
+        EXPECT_EQ(changedPixels(drawn, whole, {0, 0, whole.width, whole.height}), 0);
+        EXPECT_TRUE(drawn.pixels == whole.pixels);
+    }
 }
 
 // The editor opened and closed again and again while the audio thread
