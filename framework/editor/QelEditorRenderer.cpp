@@ -369,7 +369,9 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
     QelRenderTarget& into = retained && !intoWindow ? *retainedFrame.target() : window;
     renderContext->pushRenderTarget(&into);
     retainedFrame.drawChanged(into, [&] {
-        if (retained)
+        if (intoWindow)
+            retainedFrame.drawBackdrop(*renderContext);
+        else if (retained)
             retainedFrame.copyBackdrop();
         else
             drawLayout(w, h);

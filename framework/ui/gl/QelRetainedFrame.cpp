@@ -2,6 +2,7 @@
 
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/gl/QelRenderContext.h"
+#include "framework/ui/gl/SingleQuadRender.h"
 #include "framework/ui/gl/QelWindowPresent.h"
 
 #include <algorithm>
@@ -63,6 +64,17 @@ void QelRetainedFrame::copyBackdrop() const
     glDisable(GL_SCISSOR_TEST);
     blit(*under, box);
     glEnable(GL_SCISSOR_TEST);
+}
+
+void QelRetainedFrame::drawBackdrop(QelRenderContext& context) const
+{
+    if (under == nullptr || under->colourTexture == nullptr)
+        return;
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    glDisable(GL_BLEND);
+    context.quad->draw(*under->colourTexture);
+    if (blending)
+        glEnable(GL_BLEND);
 }
 
 void QelRetainedFrame::addTree(const std::vector<QelRenderNode>& roots)

@@ -34,6 +34,10 @@ public:
     // Into the current target, within the scissor box: the backdrop's pixels
     // as they are, a block copy.
     void copyBackdrop() const;
+    // The same into the window, drawn as a quad with blending off: a
+    // rasteriser draws it in the same pass as the rest of the frame, where a
+    // copy into the window's buffer (of its own layout) is a pass of its own.
+    void drawBackdrop(QelRenderContext& context) const;
 
     // This frame draws the whole picture again.
     void invalidate() { whole = true; }
