@@ -2,8 +2,8 @@
 
 #include "framework/ui/QelSkiaScaffold.h"
 #include "framework/ui/gl/QelRenderContext.h"
-#include "framework/ui/gl/SingleQuadRender.h"
 #include "framework/ui/gl/QelWindowPresent.h"
+#include "framework/ui/gl/SingleQuadRender.h"
 
 #include <algorithm>
 #include <array>
