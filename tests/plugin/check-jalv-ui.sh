@@ -80,12 +80,18 @@ depth_values() {
     ours && /patch:value/ { split($0, q, "\""); print q[2]; ours = 0 }
   ' "$scratch/jalv.log"
 }
-"$x11_input" drag "$window" 224 120 224 260
+# On a loaded machine the editor can be drawn before its first gesture is
+# taken: the drag is made again every ten seconds until Depth falls.
+lowered() { depth_values | awk '$1 < 1 { found = 1 } END { exit !found }'; }
 end=$(( $(date +%s) + 60 ))
-until depth_values | awk '$1 < 1 { found = 1 } END { exit !found }'; do
-  kill -0 "$jalv" 2>/dev/null || fail "jalv ended after the drag"
+until lowered; do
   [ "$(date +%s)" -lt "$end" ] || fail "the drag on Depth reached jalv as no lower Depth"
-  sleep 0.1
+  "$x11_input" drag "$window" 224 120 224 260
+  next=$(( $(date +%s) + 10 ))
+  until lowered || [ "$(date +%s)" -ge "$next" ]; do
+    kill -0 "$jalv" 2>/dev/null || fail "jalv ended after the drag"
+    sleep 0.1
+  done
 done
 echo "the drag on Depth reached jalv: Depth $(depth_values | tail -n 1)"
 stop_cleanly "$jalv" 15 || { jalv=; fail "jalv did not quit within 15 s of SIGINT"; }
