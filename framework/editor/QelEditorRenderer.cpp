@@ -87,6 +87,8 @@ void QelEditorRenderer::contextCreated()
 
 void QelEditorRenderer::contextClosing()
 {
+    QelWindowPresent::forgetWindow();
+    backBuffer = {};
     releaseGPUResources();
     renderContext.reset();
 }
@@ -258,6 +260,7 @@ void QelEditorRenderer::frame()
     const float r = renderScaleOf(editor.glContext, editor.hostScale.load());
     const float ui = editor.uiScale.load();
     renderContext->setScales(r, ui);
+    const bool refitted = fitBackBuffer(w, h);
 
     QelRenderTarget window;
     window.width = float(w);
@@ -290,11 +293,24 @@ void QelEditorRenderer::frame()
     // The display's picture moved (it will likely move again), it waits for
     // the frame after the first check, or a node came to rest without its
     // repaint yet.
-    moreFramesWanted = displayMoved || statusAtStart != GLStatus::ready || renderTreeSettling(tree.nodes);
+    moreFramesWanted =
+        displayMoved || statusAtStart != GLStatus::ready || renderTreeSettling(tree.nodes) || refitted;
     editor.glStatus = GLStatus::ready;
     ++editor.framesCompleted;
     if (gpuLoad)
         gpuLoad->end(1, 60.0);
+}
+
+bool QelEditorRenderer::fitBackBuffer(int w, int h)
+{
+    const bool fitted = backBufferFits;
+    backBufferFits = QelWindowPresent::sizeBackBuffer(backBuffer, w, h) || !QelWindowPresent::canPresentBoxes();
+    // While the window has yet to take the frame's size (a resize on its way
+    // to the X server) a frame lands off its place; the frame after it draws
+    // the whole picture again.
+    if (!fitted || !backBufferFits)
+        retainedFrame.invalidate();
+    return fitted && !backBufferFits;
 }
 
 void QelEditorRenderer::presentRetained(bool asked, bool boxes, bool intoWindow)
@@ -343,7 +359,7 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
     // What this frame draws again: what the display and the render tree
     // change; everything when the display comes, goes or is replaced.
     const bool retained = retainedFrame.begin(*renderContext, w, h);
-    const bool boxes = retained && asked && QelWindowPresent::canPresentBoxes();
+    const bool boxes = retained && asked && backBufferFits && QelWindowPresent::canPresentBoxes();
     const bool intoWindow = retained && retainedFrame.drawsIntoWindow(boxes);
     const void* display = drawDisplay ? sketch.getDisplay() : nullptr;
     if (display != displayDrawn)

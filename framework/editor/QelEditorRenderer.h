@@ -10,6 +10,7 @@
 #include "framework/editor/QelRenderTreeRecord.h"
 #include "framework/ui/TWLDataMover.h"
 #include "framework/ui/gl/QelRetainedFrame.h"
+#include "framework/ui/gl/QelWindowPresent.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -57,6 +58,10 @@ private:
     // moved.
     bool compose(const QelRenderTreeRecord& tree, QelRenderTarget& window, int w, int h, float renderScale,
                  float uiScale, bool drawDisplay, bool asked);
+    // Before anything is drawn: whether the window's back buffer has the
+    // frame's size (see QelWindowPresent::sizeBackBuffer). True when it has
+    // not and it had before: one more frame, whole, is wanted.
+    bool fitBackBuffer(int w, int h);
     void drawLayout(int w, int h);
     // The retained picture onto the window: nothing, the changed boxes or the
     // whole of it (see QelWindowPresent). `boxes`: the frame was asked for
@@ -78,4 +83,8 @@ private:
     // The window's picture between frames, and the display it last showed.
     QelRetainedFrame retainedFrame;
     const void* displayDrawn = nullptr;
+    // Whether the window's back buffer has this frame's size, where the
+    // window takes boxes (always elsewhere: the platform's swap fits it).
+    QelWindowPresent::BackBuffer backBuffer;
+    bool backBufferFits = true;
 };

@@ -12,15 +12,64 @@
 
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 extern "C" void __real_glXSwapBuffers(Display* display, GLXDrawable drawable);
 
 namespace
 {
-// Per render thread: each OpenGL context renders and swaps on its own thread.
+// Per render thread: a context's frame and the swap after it run on the
+// thread that renders it, which JUCE may share between contexts. Swaps are
+// counted per window, an entry for each context open on the thread.
 thread_local bool swapSkipped = false;
-thread_local unsigned swaps = 0;
+thread_local std::vector<std::pair<GLXDrawable, unsigned>> swapCounts;
+
+unsigned& swapsOf(GLXDrawable window)
+{
+    const auto found = std::find_if(swapCounts.begin(), swapCounts.end(),
+                                    [window](const auto& entry) { return entry.first == window; });
+    if (found != swapCounts.end())
+        return found->second;
+    return swapCounts.emplace_back(window, 0u).second;
+}
+
+// The window's size as the X server has it; false when it is gone.
+bool windowSize(Display* display, GLXDrawable window, int& width, int& height)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (juce::X11Symbols::getInstance()->xGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) == 0)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+// The back buffer's first drawing after a swap, which changes no pixel: the
+// rasteriser sizes the buffer there, asking the X server the window's size.
+void touchBackBuffer()
+{
+    using BindFramebuffer = void (*)(GLenum, GLuint);
+    static const auto bind = reinterpret_cast<BindFramebuffer>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glBindFramebuffer")));
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0 && bind == nullptr)
+        return;
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (bound != 0)
+        bind(GL_DRAW_FRAMEBUFFER, 0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (bound != 0)
+        bind(GL_DRAW_FRAMEBUFFER, GLuint(bound));
+}
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
 
@@ -65,13 +114,51 @@ extern "C" void __wrap_glXSwapBuffers(Display* display, GLXDrawable drawable)
         swapSkipped = false;
         return;
     }
-    ++swaps;
+    ++swapsOf(drawable);
     __real_glXSwapBuffers(display, drawable);
 }
 
 unsigned QelWindowPresent::swapsMade()
 {
-    return swaps;
+    return swapsOf(glXGetCurrentDrawable());
+}
+
+bool QelWindowPresent::sizeBackBuffer(BackBuffer& buffer, int width, int height)
+{
+    const GLXDrawable window = glXGetCurrentDrawable();
+    unsigned& swaps = swapsOf(window);
+    const bool swappedSince = buffer.window != window || buffer.swapsWhenSized != swaps;
+    if (!swappedSince && buffer.width == width && buffer.height == height)
+        return true;
+    // Our round trips and the rasteriser's hold the display lock, as in
+    // presentBox: the rasteriser's own, taken at its first drawing after a
+    // swap, could otherwise read an error reply meant for the message
+    // thread's request (JUCE's window property reads meet such errors) and
+    // wait for the lock that thread holds while it waits for that reply.
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    Display* display = glXGetCurrentDisplay();
+    int w = 0, h = 0;
+    if (display == nullptr || window == 0 || !windowSize(display, window, w, h))
+        return false;
+    if (!swappedSince)
+    {
+        if (w != width || h != height)
+            return false;
+        // The window took the frame's size after the buffer was sized.
+        __real_glXSwapBuffers(display, window);
+        ++swaps;
+    }
+    touchBackBuffer();
+    buffer = {window, swaps, w, h};
+    return w == width && h == height;
+}
+
+void QelWindowPresent::forgetWindow()
+{
+    const GLXDrawable window = glXGetCurrentDrawable();
+    swapCounts.erase(std::remove_if(swapCounts.begin(), swapCounts.end(),
+                                    [window](const auto& entry) { return entry.first == window; }),
+                     swapCounts.end());
 }
 
 bool QelWindowPresent::canPresentBoxes()
@@ -116,5 +203,12 @@ unsigned QelWindowPresent::swapsMade()
 {
     return 0;
 }
+
+bool QelWindowPresent::sizeBackBuffer(BackBuffer&, int, int)
+{
+    return false;
+}
+
+void QelWindowPresent::forgetWindow() {}
 
 #endif

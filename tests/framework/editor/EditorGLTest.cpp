@@ -462,6 +462,37 @@ TEST_F(EditorGL, FramesDrawnIntoTheWindowAddUpToTheWholePicture)
     }
 }
 
+// A software rasteriser's back buffer takes the window's size only after a
+// swap. A frame a tick asked for at a new window size, while frames went to
+// the window without swaps, still lands in place, larger or smaller.
+TEST_F(EditorGL, AnAskedForFrameAtANewSizeLandsInPlace)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    settledGrab(e);
+    for (const float percent : {120.0f, 100.0f})
+    {
+        SCOPED_TRACE(percent);
+        const int intoWindow = e.framesIntoWindow.load();
+        const int presented = e.framesPresented.load();
+        setReal(Depth, percent == 100.0f ? 30.0f : 70.0f);
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesIntoWindow.load() > intoWindow; }));
+
+        // The resize's own repaint finds the frame asked for.
+        e.renderer->frameAsked = true;
+        e.setWindowScale(percent);
+        const TestImage resized = settledGrab(e);
+        ASSERT_EQ(resized.width, e.getWidth());
+
+        const int before = e.framesPresented.load();
+        e.glContext.triggerRepaint();
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > before; }));
+        const TestImage whole = settledGrab(e);
+        EXPECT_EQ(changedPixels(resized, whole, {0, 0, whole.width, whole.height}), 0);
+    }
+}
+
 // The editor opened and closed again and again while the audio thread
 // processes at real-time pace. TWL_VALIDATION_SOAK=1 (or "long") runs 50
 // cycles; the sanitizer passes catch what a few already show.
