@@ -1,5 +1,6 @@
 #include "framework/processor/QelAudioProcessor.h"
 
+#include "framework/processor/QelOwnerProcessor.h"
 #include "framework/processor/QelParameterValues.h"
 #include "product/TWL0004DSP.h"
 #include "product/TWLChannelLayouts.h"
@@ -75,6 +76,16 @@ const std::array<Set (*)(), 25> layoutSets{
 };
 
 } // namespace
+
+juce::AudioProcessor& QelOwnerProcessor::asJuceProcessor(QelAudioProcessor& processor)
+{
+    return processor;
+}
+
+QelAudioParameter* QelOwnerProcessor::parameterAt(const QelAudioProcessor& processor, size_t index)
+{
+    return index < processor.parameters.size() ? processor.parameters[index] : nullptr;
+}
 
 juce::AudioProcessor::BusesProperties QelAudioProcessor::makeBusesProperties()
 {

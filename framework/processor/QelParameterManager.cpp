@@ -1,6 +1,7 @@
 #include "framework/processor/QelParameterManager.h"
 
-#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelAudioParameter.h"
+#include "framework/processor/QelOwnerProcessor.h"
 #include "framework/processor/QelPresetController.h"
 
 #include <algorithm>
@@ -15,9 +16,9 @@ bool controllerModifiedOf(const std::weak_ptr<QelPresetController>& weak)
     return controller == nullptr || controller->modified;
 }
 
-float normalisedValueOf(const QelAudioProcessor& processor, int32_t index)
+QelAudioParameter& parameterOf(const QelAudioProcessor& processor, int32_t index)
 {
-    return processor.getParameterAt(size_t(index)).getValue();
+    return *QelOwnerProcessor::parameterAt(processor, size_t(index));
 }
 } // namespace
 
@@ -25,7 +26,7 @@ void StateSnapshot::captureAll(const juce::String& uuid)
 {
     pairs.clear();
     for (int32_t i = 0; i <= lastIndex; ++i)
-        pairs.emplace_back(i, normalisedValueOf(*processor, i));
+        pairs.emplace_back(i, parameterOf(*processor, i).getValue());
     presetUuid = uuid;
     presetModified = controllerModifiedOf(presetController);
 }
@@ -34,7 +35,7 @@ void StateSnapshot::apply() const
 {
     for (const auto& [index, value] : pairs)
     {
-        QelAudioParameter& parameter = processor->getParameterAt(size_t(index));
+        QelAudioParameter& parameter = parameterOf(*processor, index);
         parameter.setValue(value);
         parameter.sendValueChangedMessageToListeners(value);
     }
@@ -66,12 +67,12 @@ bool ChangeAction::undo()
 
 QelParameterManager::QelParameterManager(QelAudioProcessor& p, QelUndoManager& u) : processor(p), undoManager(u)
 {
-    processor.addListener(this);
+    QelOwnerProcessor::asJuceProcessor(processor).addListener(this);
 }
 
 QelParameterManager::~QelParameterManager()
 {
-    processor.removeListener(this);
+    QelOwnerProcessor::asJuceProcessor(processor).removeListener(this);
 }
 
 bool QelParameterManager::controllerModified() const
@@ -111,7 +112,7 @@ void QelParameterManager::audioProcessorParameterChangeGestureBegin(juce::AudioP
     const bool known =
         std::any_of(before.begin(), before.end(), [index](const auto& pair) { return pair.first == index; });
     if (!known)
-        before.emplace_back(index, normalisedValueOf(processor, index));
+        before.emplace_back(index, parameterOf(processor, index).getValue());
 }
 
 void QelParameterManager::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
@@ -123,7 +124,7 @@ void QelParameterManager::audioProcessorParameterChangeGestureEnd(juce::AudioPro
     const auto has = [index](const auto& pair) { return pair.first == index; };
     if (std::none_of(before.begin(), before.end(), has))
         return;
-    const float now = normalisedValueOf(processor, index);
+    const float now = parameterOf(processor, index).getValue();
     const auto entry = std::find_if(after.begin(), after.end(), has);
     if (entry != after.end())
         entry->second = now;

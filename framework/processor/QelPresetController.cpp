@@ -1,8 +1,9 @@
 #include "framework/processor/QelPresetController.h"
 
-#include "framework/processor/QelAudioProcessor.h"
+#include "framework/processor/QelAudioParameter.h"
 #include "framework/processor/QelBundleResources.h"
 #include "framework/processor/QelOutsideInput.h"
+#include "framework/processor/QelOwnerProcessor.h"
 #include "framework/processor/QelPresetFile.h"
 #include "product/TWLParamConversion.h"
 #include "product/TWLProductIdentity.h"
@@ -297,8 +298,10 @@ void QelPresetController::readFile(const PresetFile& entry, std::vector<juce::St
         const auto sectionList = product->find("sections");
         if (sectionList == product->end())
             return;
-        const int inputs = processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
-        const int outputs = processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
+        const int inputs =
+            processor != nullptr ? QelOwnerProcessor::asJuceProcessor(*processor).getMainBusNumInputChannels() : 0;
+        const int outputs =
+            processor != nullptr ? QelOwnerProcessor::asJuceProcessor(*processor).getMainBusNumOutputChannels() : 0;
         int32_t sectionNumber = 0;
         for (const json& section : *sectionList)
         {
@@ -448,14 +451,14 @@ bool QelPresetController::applyPreset(unsigned index, int record, bool applyValu
             locks = readParameterLocks();
         for (size_t i = 0; i < size_t(numParams) && i < preset.values.size(); ++i)
         {
-            if (locks[i] || !preset.values[i].isValid() || processor == nullptr || processor->parameters[i] == nullptr)
+            QelAudioParameter* parameter = processor != nullptr ? QelOwnerProcessor::parameterAt(*processor, i) : nullptr;
+            if (locks[i] || !preset.values[i].isValid() || parameter == nullptr)
                 continue;
             const float a = ::convertTo0to1(unsigned(i), paramSpecs[i].minValue);
             const float b = ::convertTo0to1(unsigned(i), paramSpecs[i].maxValue);
             const float value = std::clamp(preset.values[i].get(), std::min(a, b), std::max(a, b));
-            QelAudioParameter& parameter = *processor->parameters[i];
-            parameter.setValue(value);
-            parameter.sendValueChangedMessageToListeners(value);
+            parameter->setValue(value);
+            parameter->sendValueChangedMessageToListeners(value);
         }
         modified = false;
         modifiedChanged.emit(false);
@@ -799,7 +802,7 @@ void QelPresetController::updateModifiedState(TWLChecked<int> index, TWLChecked<
     {
         for (size_t i = 0; i < size_t(numParams); ++i)
         {
-            const QelAudioParameter* parameter = processor->parameters[i];
+            const QelAudioParameter* parameter = QelOwnerProcessor::parameterAt(*processor, i);
             if (parameter == nullptr || (index.isValid() && int(i) == index.get()))
                 continue;
             if (differsFromPreset(unsigned(i), parameter->getValue()))

@@ -9,7 +9,8 @@ class SkCanvas;
 // A component whose pixels come from Skia on the OpenGL render thread: its
 // painter draws into the raster surface of its render node (the Scaffold),
 // which the render tree uploads and composites. JUCE's paint pass draws
-// nothing of it.
+// nothing of it. Its functions are defined in QelSkiaScaffold.cpp, with its
+// scaffold's.
 class QelSkiaComponent : public juce::Component
 {
 public:

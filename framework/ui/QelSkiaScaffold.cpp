@@ -1,4 +1,5 @@
-#include "framework/ui/QelSkiaComponent.h"
+// The component's own functions live here with its scaffold's: each of
+// them is a change to the scaffold.
 
 #include "framework/ui/QelSkiaScaffold.h"
 
