@@ -64,6 +64,24 @@ struct ShownEditor : EditorFixture
         return previous;
     }
 
+    // Sets Depth and waits for a frame to present it.
+    void presentDepth(QelAudioProcessorEditor& e, float depth)
+    {
+        const int presented = e.framesPresented.load();
+        setReal(Depth, depth);
+        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+    }
+
+    // The window as after an expose: a frame no tick asked for draws the
+    // picture whole and JUCE swaps it onto the window.
+    TestImage wholeRepaint(QelAudioProcessorEditor& e)
+    {
+        const int presented = e.framesPresented.load();
+        e.glContext.triggerRepaint();
+        EXPECT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+        return settledGrab(e);
+    }
+
     void expectWindowMatches(int percent, bool paneOpen, bool dark, const std::string& reference)
     {
         prepareOpening(percent, paneOpen, dark);
@@ -443,20 +461,11 @@ TEST_F(EditorGL, FramesDrawnIntoTheWindowAddUpToTheWholePicture)
         SCOPED_TRACE(depth);
         const int intoWindow = e.framesIntoWindow.load();
         for (const float step : {0.0f, 7.0f, 3.0f})
-        {
-            const int presented = e.framesPresented.load();
-            setReal(Depth, depth + step);
-            ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
-        }
+            ASSERT_NO_FATAL_FAILURE(presentDepth(e, depth + step));
         const TestImage drawn = settledGrab(e);
         EXPECT_GT(e.framesIntoWindow.load(), intoWindow) << "no frame was drawn into the window";
 
-        // As after an expose: a frame no tick asked for draws the picture
-        // whole and JUCE swaps it onto the window.
-        const int presented = e.framesPresented.load();
-        e.glContext.triggerRepaint();
-        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
-        const TestImage whole = settledGrab(e);
+        const TestImage whole = wholeRepaint(e);
         EXPECT_EQ(changedPixels(drawn, whole, {0, 0, whole.width, whole.height}), 0);
         EXPECT_TRUE(drawn.pixels == whole.pixels);
     }
@@ -474,9 +483,7 @@ TEST_F(EditorGL, AnAskedForFrameAtANewSizeLandsInPlace)
     {
         SCOPED_TRACE(percent);
         const int intoWindow = e.framesIntoWindow.load();
-        const int presented = e.framesPresented.load();
-        setReal(Depth, percent == 100.0f ? 30.0f : 70.0f);
-        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > presented; }));
+        ASSERT_NO_FATAL_FAILURE(presentDepth(e, percent == 100.0f ? 30.0f : 70.0f));
         ASSERT_TRUE(dispatchUntil([&] { return e.framesIntoWindow.load() > intoWindow; }));
 
         // The resize's own repaint finds the frame asked for.
@@ -485,10 +492,7 @@ TEST_F(EditorGL, AnAskedForFrameAtANewSizeLandsInPlace)
         const TestImage resized = settledGrab(e);
         ASSERT_EQ(resized.width, e.getWidth());
 
-        const int before = e.framesPresented.load();
-        e.glContext.triggerRepaint();
-        ASSERT_TRUE(dispatchUntil([&] { return e.framesPresented.load() > before; }));
-        const TestImage whole = settledGrab(e);
+        const TestImage whole = wholeRepaint(e);
         EXPECT_EQ(changedPixels(resized, whole, {0, 0, whole.width, whole.height}), 0);
     }
 }
