@@ -232,6 +232,13 @@ SkISize SkCanvas::getBaseLayerSize() const
     return {cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
 }
 
+SkImageInfo SkCanvas::imageInfo() const
+{
+    const SkISize size = getBaseLayerSize();
+    return SkImageInfo::Make(size.width(), size.height(), swapRB ? kRGBA_8888_SkColorType : kBGRA_8888_SkColorType,
+                             kPremul_SkAlphaType);
+}
+
 void SkCanvas::flush() { cairo_surface_flush(cairo_get_target(cr)); }
 
 void SkCanvas::setSource(cairo_t* c, const SkPaint& paint) const
@@ -469,9 +476,9 @@ void SkCanvas::drawOval(const SkRect& oval, const SkPaint& paint)
 
 void SkCanvas::drawCircle(float cx, float cy, float radius, const SkPaint& paint)
 {
-    SkPath p;
-    p.addCircle(cx, cy, radius);
-    drawGeometry(p, paint, false);
+    scratch.rewind();
+    scratch.addCircle(cx, cy, radius);
+    drawGeometry(scratch, paint, false);
 }
 
 void SkCanvas::drawArc(const SkRect& oval, float startAngle, float sweepAngle, bool useCenter, const SkPaint& paint)

@@ -71,6 +71,8 @@ public:
                         const SkFont& font, const SkPaint& paint);
 
     SkISize getBaseLayerSize() const;
+    // The base layer's size and channel order.
+    SkImageInfo imageInfo() const;
     // Raster only: there is never a GPU context.
     GrRecordingContext* recordingContext() const { return nullptr; }
     void flush();
@@ -105,4 +107,5 @@ private:
     cairo_t* cr;
     bool swapRB;
     std::vector<State> states;
+    SkPath scratch; // a circle's path, its storage kept from one circle to the next
 };

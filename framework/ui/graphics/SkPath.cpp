@@ -156,24 +156,25 @@ SkPath& SkPath::addRRect(const SkRRect& rr, SkPathDirection dir)
     const SkPoint lr = rr.radii(SkRRect::kLowerRight_Corner), ll = rr.radii(SkRRect::kLowerLeft_Corner);
     // Clockwise from the end of the upper-left corner; a square corner has a zero radius
     // and its conic collapses onto the corner point, which draws the same.
-    SkPath c;
-    c.moveTo(r.fLeft + ul.fX, r.fTop);
-    c.lineTo(r.fRight - ur.fX, r.fTop);
-    c.conicTo(r.fRight, r.fTop, r.fRight, r.fTop + ur.fY, kQuarterWeight);
-    c.lineTo(r.fRight, r.fBottom - lr.fY);
-    c.conicTo(r.fRight, r.fBottom, r.fRight - lr.fX, r.fBottom, kQuarterWeight);
-    c.lineTo(r.fLeft + ll.fX, r.fBottom);
-    c.conicTo(r.fLeft, r.fBottom, r.fLeft, r.fBottom - ll.fY, kQuarterWeight);
-    c.lineTo(r.fLeft, r.fTop + ul.fY);
-    c.conicTo(r.fLeft, r.fTop, r.fLeft + ul.fX, r.fTop, kQuarterWeight);
-    c.close();
+    const size_t first = pointList.size();
+    moveTo(r.fLeft + ul.fX, r.fTop);
+    lineTo(r.fRight - ur.fX, r.fTop);
+    conicTo(r.fRight, r.fTop, r.fRight, r.fTop + ur.fY, kQuarterWeight);
+    lineTo(r.fRight, r.fBottom - lr.fY);
+    conicTo(r.fRight, r.fBottom, r.fRight - lr.fX, r.fBottom, kQuarterWeight);
+    lineTo(r.fLeft + ll.fX, r.fBottom);
+    conicTo(r.fLeft, r.fBottom, r.fLeft, r.fBottom - ll.fY, kQuarterWeight);
+    lineTo(r.fLeft, r.fTop + ul.fY);
+    conicTo(r.fLeft, r.fTop, r.fLeft + ul.fX, r.fTop, kQuarterWeight);
+    close();
     if (dir == SkPathDirection::kCCW)
     {
         // Mirror through the horizontal centre line and back: reverses the winding.
-        const float cy = r.centerY();
-        c.transform(SkMatrix::MakeAll(1, 0, 0, 0, -1, 2 * cy, 0, 0, 1));
+        const SkMatrix mirror = SkMatrix::MakeAll(1, 0, 0, 0, -1, 2 * r.centerY(), 0, 0, 1);
+        for (size_t k = first; k < pointList.size(); ++k)
+            pointList[k] = mirror.mapPoint(pointList[k]);
     }
-    return addPath(c);
+    return *this;
 }
 
 SkPath& SkPath::arcTo(const SkRect& oval, float startAngle, float sweepAngle, bool forceMoveTo)
@@ -281,5 +282,15 @@ bool SkPath::getLastPt(SkPoint* last) const
 SkPath& SkPath::reset()
 {
     *this = SkPath();
+    return *this;
+}
+
+SkPath& SkPath::rewind()
+{
+    verbList.clear();
+    pointList.clear();
+    weightList.clear();
+    fill = SkPathFillType::kWinding;
+    lastMoveIndex = -1;
     return *this;
 }

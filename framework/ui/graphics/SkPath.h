@@ -66,8 +66,9 @@ public:
     int countVerbs() const { return int(verbList.size()); }
     SkPoint getPoint(int index) const { return index >= 0 && index < countPoints() ? pointList[size_t(index)] : SkPoint{}; }
     bool getLastPt(SkPoint* last) const;
+    // Both empty the path; rewind keeps the storage for the next one.
     SkPath& reset();
-    SkPath& rewind() { return reset(); }
+    SkPath& rewind();
 
     const std::vector<SkPathVerb>& verbs() const { return verbList; }
     const std::vector<SkPoint>& points() const { return pointList; }

@@ -107,10 +107,10 @@ void TWL0004Sidebar::drawCurves(SkCanvas* canvas)
     drawnPosition = position;
     p.curveColour = rightCurve;
     p.trailColour = rightTrail;
-    p.draw(canvas, xs.data(), rightYs.data(), position);
+    p.draw(canvas, xs.data(), rightYs.data(), position, &rightStroke);
     p.curveColour = leftCurve;
     p.trailColour = leftTrail;
-    p.draw(canvas, xs.data(), leftYs.data(), position);
+    p.draw(canvas, xs.data(), leftYs.data(), position, &leftStroke);
 }
 
 float TWL0004Sidebar::markerPosition() const

@@ -51,4 +51,6 @@ private:
     float markerPosition() const;
 
     float drawnPosition = -1.0f; // where the curves were last drawn, -1 before
+    // The curves' strokes, which stay while the markers move.
+    TWLKeptStroke leftStroke, rightStroke;
 };

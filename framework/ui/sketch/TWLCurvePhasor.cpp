@@ -3,6 +3,53 @@
 #include <algorithm>
 #include <cmath>
 
+bool TWLKeptStroke::keeps(const SkCanvas& canvas, const SkPath& path, const SkPaint& paint) const
+{
+    const SkImageInfo info = canvas.imageInfo();
+    return surface != nullptr && info.width() == keptInfo.width() && info.height() == keptInfo.height()
+        && info.colorType() == keptInfo.colorType() && canvas.getTotalMatrix() == keptMatrix && path == keptPath
+        && paint.getColor4f() == keptPaint.getColor4f() && paint.getStrokeWidth() == keptPaint.getStrokeWidth()
+        && paint.getStrokeJoin() == keptPaint.getStrokeJoin() && paint.getStrokeCap() == keptPaint.getStrokeCap()
+        && paint.getStrokeMiter() == keptPaint.getStrokeMiter() && paint.isAntiAlias() == keptPaint.isAntiAlias();
+}
+
+void TWLKeptStroke::draw(SkCanvas& canvas, const SkPath& path, const SkPaint& paint)
+{
+    stroked = true;
+    if (paint.getStyle() != SkPaint::kStroke_Style || paint.getShader() != nullptr || paint.getPathEffect() != nullptr
+        || paint.getMaskFilter() != nullptr || paint.getImageFilter() != nullptr
+        || paint.getBlendMode() != SkBlendMode::kSrcOver)
+    {
+        canvas.drawPath(path, paint);
+        return;
+    }
+    if (!keeps(canvas, path, paint))
+    {
+        const SkImageInfo info = canvas.imageInfo();
+        if (info.isEmpty())
+            return;
+        pixels.assign(size_t(info.width()) * size_t(info.height()), 0u);
+        surface = SkSurface::MakeRasterDirect(info, pixels.data(), info.minRowBytes());
+        if (surface == nullptr)
+        {
+            canvas.drawPath(path, paint);
+            return;
+        }
+        keptInfo = info;
+        keptMatrix = canvas.getTotalMatrix();
+        keptPath = path;
+        keptPaint = paint;
+        surface->getCanvas()->setMatrix(keptMatrix);
+        surface->getCanvas()->drawPath(path, paint);
+    }
+    else
+        stroked = false;
+    canvas.save();
+    canvas.resetMatrix();
+    surface->draw(&canvas, 0, 0);
+    canvas.restore();
+}
+
 TWLCurvePhasor::TWLCurvePhasor(int n) : pointCount(n), trailEnd(n)
 {
     fade[0] = 1.0f;
@@ -17,7 +64,8 @@ float TWLCurvePhasor::trailStart(float position) const
     return position * float(trailEnd - 1 - trailFirst) + float(trailFirst);
 }
 
-void TWLCurvePhasor::draw(SkCanvas* canvas, const float* xs, const float* ys, float position) const
+void TWLCurvePhasor::draw(SkCanvas* canvas, const float* xs, const float* ys, float position,
+                          TWLKeptStroke* kept) const
 {
     if (canvas == nullptr || pointCount <= 0)
         return;
@@ -31,7 +79,10 @@ void TWLCurvePhasor::draw(SkCanvas* canvas, const float* xs, const float* ys, fl
     stroke.setStrokeWidth(strokeWidth);
     stroke.setStrokeJoin(SkPaint::kRound_Join);
     stroke.setColor4f(curveColour);
-    canvas->drawPath(path, stroke);
+    if (kept != nullptr)
+        kept->draw(*canvas, path, stroke);
+    else
+        canvas->drawPath(path, stroke);
 
     // The trail needs at least one segment inside its range.
     const int first = std::max(trailFirst, 0);

@@ -4,16 +4,46 @@
 // that marks the oscillator's position on it.
 
 #include "framework/ui/graphics/SkCanvas.h"
+#include "framework/ui/graphics/SkSurface.h"
 
 #include <array>
+#include <vector>
+
+// A stroke kept as pixels of the canvas's device, stroked again only when the
+// path, the paint or the canvas's transform or size change, and composited
+// from there otherwise. A stroke stroked onto transparent pixels and
+// composited over the canvas sets the pixels stroking onto it would set, but
+// for the one level by which Cairo's blend of an opaque colour rounds apart
+// from the composite. Paints with a shader, an effect, a filter or another
+// blend mode are stroked each time.
+class TWLKeptStroke
+{
+public:
+    void draw(SkCanvas& canvas, const SkPath& path, const SkPaint& paint);
+
+    // Whether the last draw stroked the path (false: it composited the kept pixels).
+    bool stroked = false;
+
+private:
+    bool keeps(const SkCanvas& canvas, const SkPath& path, const SkPaint& paint) const;
+
+    SkPath keptPath;
+    SkPaint keptPaint;
+    SkMatrix keptMatrix;
+    SkImageInfo keptInfo;
+    std::vector<uint32_t> pixels;
+    sk_sp<SkSurface> surface;
+};
 
 class TWLCurvePhasor
 {
 public:
     explicit TWLCurvePhasor(int pointCount);
 
-    // position 0..1 along the trail range.
-    void draw(SkCanvas* canvas, const float* xs, const float* ys, float position) const;
+    // position 0..1 along the trail range. With kept, the curve's stroke
+    // comes from there while it stays the same.
+    void draw(SkCanvas* canvas, const float* xs, const float* ys, float position,
+              TWLKeptStroke* kept = nullptr) const;
 
     // Where the newest trail circle goes: index j and fraction f of the point
     // between xs[j] and xs[j + 1], for a position 0..1 (exposed for tests).

@@ -236,6 +236,108 @@ TEST(ProductDisplay, SidebarAnimatesOnlyWhenTheMarkerMovesVisibly)
 
 namespace
 {
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const TestImage& a, const TestImage& b)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(a.pixels.data());
+    const auto* q = reinterpret_cast<const uint8_t*>(b.pixels.data());
+    int largest = 0;
+    for (size_t i = 0; i < a.pixels.size() * 4; ++i)
+        largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    return largest;
+}
+} // namespace
+
+// A kept stroke composited over a picture sets the pixels stroking onto it
+// sets, within the one level by which Cairo's blend of an opaque colour and
+// pixman's composite round apart, and strokes again when anything it was
+// stroked with changes.
+TEST(ProductDisplay, KeptStrokeSetsThePixelsStrokingSets)
+{
+    SkPath wave;
+    wave.moveTo(-20, 30);
+    for (int i = 1; i <= 60; ++i)
+        wave.lineTo(-20 + 1.7f * float(i), 30 + 18 * std::sin(0.21f * float(i)));
+    SkPath other = wave;
+    other.lineTo(90, 5);
+    const auto paintOf = [](SkColor4f colour, float width) {
+        SkPaint p;
+        p.setAntiAlias(true);
+        p.setStyle(SkPaint::kStroke_Style);
+        p.setStrokeWidth(width);
+        p.setStrokeJoin(SkPaint::kRound_Join);
+        p.setColor4f(colour);
+        return p;
+    };
+    // What lies under the stroke: colours, translucency and edges.
+    const auto picture = [](SkColorType type, int side, const SkMatrix& m) {
+        auto image = std::make_unique<TestImage>(side, side, type);
+        SkCanvas* c = image->canvas();
+        c->clear(0x00000000);
+        c->setMatrix(m);
+        SkPaint fill;
+        fill.setAntiAlias(true);
+        fill.setColor4f({0.2f, 0.5f, 0.9f, 1.0f});
+        c->drawRect(SkRect::MakeXYWH(3.5f, 4.25f, 30, 40), fill);
+        fill.setColor4f({0.9f, 0.3f, 0.1f, 0.6f});
+        c->drawCircle(35, 30, 17.3f, fill);
+        return image;
+    };
+    struct Case
+    {
+        const char* name;
+        SkColorType type;
+        int side;
+        SkMatrix matrix;
+        SkColor4f colour;
+        float width;
+        const SkPath* path;
+        bool strokesAgain;
+    };
+    const SkColor4f opaque{0.95f, 0.9f, 1.0f, 1.0f}, translucent{1.0f, 0.6f, 0.0f, 0.5f};
+    const Case cases[] = {
+        {"first", kRGBA_8888_SkColorType, 54, SkMatrix(), opaque, 4, &wave, true},
+        {"same", kRGBA_8888_SkColorType, 54, SkMatrix(), opaque, 4, &wave, false},
+        {"colour", kRGBA_8888_SkColorType, 54, SkMatrix(), translucent, 4, &wave, true},
+        {"same translucent", kRGBA_8888_SkColorType, 54, SkMatrix(), translucent, 4, &wave, false},
+        {"width", kRGBA_8888_SkColorType, 54, SkMatrix(), translucent, 2.5f, &wave, true},
+        {"path", kRGBA_8888_SkColorType, 54, SkMatrix(), translucent, 2.5f, &other, true},
+        {"scale", kRGBA_8888_SkColorType, 108, SkMatrix::Scale(2, 2), translucent, 2.5f, &other, true},
+        {"same scaled", kRGBA_8888_SkColorType, 108, SkMatrix::Scale(2, 2), translucent, 2.5f, &other, false},
+        {"rotated", kRGBA_8888_SkColorType, 108, SkMatrix::RotateDeg(11, {54, 54}), opaque, 4, &wave, true},
+        {"size", kRGBA_8888_SkColorType, 100, SkMatrix::RotateDeg(11, {54, 54}), opaque, 4, &wave, true},
+        {"channel order", kBGRA_8888_SkColorType, 100, SkMatrix::RotateDeg(11, {54, 54}), opaque, 4, &wave, true},
+        {"same order", kBGRA_8888_SkColorType, 100, SkMatrix::RotateDeg(11, {54, 54}), opaque, 4, &wave, false},
+    };
+    TWLKeptStroke kept;
+    for (const auto& c : cases)
+    {
+        const SkPaint paint = paintOf(c.colour, c.width);
+        auto direct = picture(c.type, c.side, c.matrix);
+        direct->canvas()->drawPath(*c.path, paint);
+        auto composited = picture(c.type, c.side, c.matrix);
+        kept.draw(*composited->canvas(), *c.path, paint);
+        EXPECT_EQ(kept.stroked, c.strokesAgain) << c.name;
+        EXPECT_LE(largestDifference(*direct, *composited), 1) << c.name;
+    }
+
+    // A paint the kept pixels cannot stand for is stroked each time.
+    SkPaint dashed = paintOf(opaque, 3);
+    const float dashes[2] = {3.0f, 2.0f};
+    dashed.setPathEffect(SkDashPathEffect::Make(dashes, 2, 0.0f));
+    for (int i = 0; i < 2; ++i)
+    {
+        auto direct = picture(kRGBA_8888_SkColorType, 54, SkMatrix());
+        direct->canvas()->drawPath(wave, dashed);
+        auto drawn = picture(kRGBA_8888_SkColorType, 54, SkMatrix());
+        kept.draw(*drawn->canvas(), wave, dashed);
+        EXPECT_TRUE(kept.stroked);
+        EXPECT_TRUE(direct->pixels == drawn->pixels);
+    }
+}
+
+namespace
+{
 // The sidebar at twice its size over the panel's own background of a scheme,
 // with a fixed parameter set and oscillator position.
 TestImage sidebarPicture(int scheme)

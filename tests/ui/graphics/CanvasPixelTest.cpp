@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -327,4 +328,37 @@ TEST(CairoBridge, FlatCurvesFillTheSamePixelsAsCurves)
     EXPECT_TRUE(curvesLeft);
     filledPixels(dot, identity, twlgfx::PathUse::other, &curvesLeft);
     EXPECT_TRUE(curvesLeft);
+}
+
+// The canvas keeps one path's storage from circle to circle: each circle, in
+// a run of them, fills as a path of its own does, after fills, strokes and
+// paths that are not circles.
+TEST(Canvas, CirclesInARunFillAsCirclesOfTheirOwn)
+{
+    TestImage run(64, 64), separate(64, 64);
+    SkPaint stroke = fillPaint(0xFF208040);
+    stroke.setStyle(SkPaint::kStroke_Style);
+    stroke.setStrokeWidth(1.5f);
+    for (TestImage* image : {&run, &separate})
+    {
+        SkCanvas* c = image->canvas();
+        c->clear(0xFF101010);
+        for (int i = 0; i < 40; ++i)
+        {
+            const float cx = 6.0f + 1.37f * float(i), cy = 32.0f + 20.0f * std::sin(0.3f * float(i));
+            const float radius = 4.0f - 0.07f * float(i);
+            const SkPaint& paint = i % 7 == 3 ? stroke : fillPaint(SkColorSetARGB(unsigned(250 - 5 * i), 240, 200, 90));
+            if (image == &run)
+                c->drawCircle(cx, cy, radius, paint);
+            else
+            {
+                SkPath circle;
+                circle.addCircle(cx, cy, radius);
+                c->drawPath(circle, paint);
+            }
+            if (i % 9 == 0)
+                c->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(cx - 3, 4, 7, 5), 2, 2), fillPaint(0x80A0C0E0));
+        }
+    }
+    EXPECT_TRUE(run.pixels == separate.pixels);
 }

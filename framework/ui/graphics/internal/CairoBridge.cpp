@@ -103,7 +103,7 @@ void appendPath(cairo_t* cr, const SkPath& path, PathUse use)
         const SkPoint c2{e.fX + (c.fX - e.fX) * (2.0f / 3), e.fY + (c.fY - e.fY) * (2.0f / 3)};
         cubic(c1, c2, e);
     };
-    std::vector<SkPoint> quads;
+    thread_local std::vector<SkPoint> quads;
     for (SkPathVerb v : path.verbs())
     {
         switch (v)
