@@ -28,6 +28,7 @@ void TWLKeptStroke::draw(SkCanvas& canvas, const SkPath& path, const SkPaint& pa
         const SkImageInfo info = canvas.imageInfo();
         if (info.isEmpty())
             return;
+        surface.reset(); // it draws into the pixels about to be replaced
         pixels.assign(size_t(info.width()) * size_t(info.height()), 0u);
         surface = SkSurface::MakeRasterDirect(info, pixels.data(), info.minRowBytes());
         if (surface == nullptr)
