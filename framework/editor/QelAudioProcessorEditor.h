@@ -333,6 +333,7 @@ public:
     std::atomic<int> framesCompleted{0};
     std::atomic<int> framesPresented{0};
     std::atomic<int> framesIntoWindow{0};
+    std::atomic<int> framesComposedOnCpu{0};
     std::atomic<int> layoutPaints{0};
 
     // What the window asked of parts that are built beside it, kept for tests

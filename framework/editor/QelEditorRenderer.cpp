@@ -313,6 +313,40 @@ bool QelEditorRenderer::fitBackBuffer(int w, int h)
     return fitted && !backBufferFits;
 }
 
+bool QelEditorRenderer::composeOnCpu(const QelRenderTreeRecord& tree, const QelRenderTarget& window, int h)
+{
+    if (!retainedFrame.changedBoxes(cpuBoxes) || cpuBoxes.empty())
+        return false;
+    const std::vector<uint32_t>* backdrop = retainedFrame.backdropPixels();
+    if (backdrop == nullptr)
+        return false;
+    const auto* under = retainedFrame.backdrop();
+    const int pictureWidth = int(under->width);
+    cpuPixels.resize(cpuBoxes.size());
+    for (size_t i = 0; i < cpuBoxes.size(); ++i)
+    {
+        const auto& box = cpuBoxes[i];
+        const int left = box[0], top = h - box[1] - box[3], width = box[2], height = box[3];
+        const juce::Rectangle<float> area{float(left), float(top), float(width), float(height)};
+        for (const auto& root : tree.nodes)
+            if (root.scaffold && root.scaffold->drawsWithin(area))
+                return false;
+        auto& pixels = cpuPixels[i];
+        pixels.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::copy_n(backdrop->data() + size_t(top + y) * size_t(pictureWidth) + size_t(left), size_t(width),
+                        pixels.data() + size_t(y) * size_t(width));
+        if (!editor.productSketch.compositeInto(pixels.data(), left, top, width, height))
+            return false;
+    }
+    for (size_t i = 0; i < cpuBoxes.size(); ++i)
+        retainedFrame.putBox(cpuPixels[i].data(), cpuBoxes[i]);
+    // The tree's bookkeeping runs as for a frame that draws nothing of it.
+    const QelTargetScissor none(window, TWLChecked<juce::Rectangle<float>>(juce::Rectangle<float>()));
+    drawRenderTree(*renderContext, tree.nodes);
+    return true;
+}
+
 void QelEditorRenderer::presentRetained(bool asked, bool boxes, bool intoWindow)
 {
     // A frame that a tick asked for and that changed nothing leaves the
@@ -384,6 +418,9 @@ bool QelEditorRenderer::compose(const QelRenderTreeRecord& tree, QelRenderTarget
 
     QelRenderTarget& into = retained && !intoWindow ? *retainedFrame.target() : window;
     renderContext->pushRenderTarget(&into);
+    if (intoWindow && drawDisplay && composeOnCpu(tree, window, h))
+        ++editor.framesComposedOnCpu;
+    else
     retainedFrame.drawChanged(into, [&] {
         if (intoWindow)
             retainedFrame.drawBackdrop(*renderContext);

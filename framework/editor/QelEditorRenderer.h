@@ -68,6 +68,12 @@ private:
     // and the window takes boxes; `intoWindow`: the frame drew straight into
     // the window (see QelRetainedFrame).
     void presentRetained(bool asked, bool boxes, bool intoWindow);
+    // For a frame drawn into the window: when its changed boxes hold only the
+    // backdrop and the display, composes them on the CPU and puts them into
+    // the window's back buffer, which a software rasteriser does without a
+    // pass of its threads. False, with nothing drawn, when a render-tree node
+    // draws within a box or the display needs the quads.
+    bool composeOnCpu(const QelRenderTreeRecord& tree, const QelRenderTarget& window, int h);
 
     QelAudioProcessorEditor& editor;
     // The record last published (message thread): a tick whose tree equals
@@ -82,6 +88,8 @@ private:
     std::unique_ptr<QelRenderContext> renderContext;
     // The window's picture between frames, and the display it last showed.
     QelRetainedFrame retainedFrame;
+    std::vector<std::array<int, 4>> cpuBoxes;
+    std::vector<std::vector<uint32_t>> cpuPixels;
     const void* displayDrawn = nullptr;
     // Whether the window's back buffer has this frame's size, where the
     // window takes boxes (always elsewhere: the platform's swap fits it).

@@ -45,6 +45,9 @@ public:
     // false when they have no bound (a child list changed).
     bool changedArea(juce::Rectangle<float>& area) const;
     void compositeTree(QelRenderContext* context);
+    // Whether the subtree's composite draws anything within `area` (device
+    // pixels of the window, top left origin).
+    bool drawsWithin(juce::Rectangle<float> area) const;
 
     // Composite the subtree through a render target even at full opacity.
     std::atomic<bool> useRenderTarget{false};

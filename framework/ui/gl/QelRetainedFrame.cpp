@@ -194,8 +194,113 @@ void QelRetainedFrame::presentKept()
     swapsWhenKept = QelWindowPresent::swapsMade();
 }
 
+const std::vector<uint32_t>* QelRetainedFrame::backdropPixels()
+{
+    if (under == nullptr || underStale || !under->isValid())
+        return nullptr;
+    if (underRead)
+        return &underPixels;
+    const auto w = size_t(under->width), h = size_t(under->height);
+    std::vector<uint32_t> rows(w * h);
+    // Errors of earlier calls are not this read's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    GLint from = 0, alignment = 4, rowLength = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &from);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, under->framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(from));
+    if (glGetError() != GL_NO_ERROR)
+        return nullptr;
+    underPixels.resize(w * h);
+    for (size_t y = 0; y < h; ++y)
+        std::copy_n(rows.data() + (h - 1 - y) * w, w, underPixels.data() + y * w);
+    underRead = true;
+    return &underPixels;
+}
+
+bool QelRetainedFrame::changedBoxes(std::vector<std::array<int, 4>>& boxes) const
+{
+    boxes.clear();
+    if (whole || picture == nullptr)
+        return false;
+    for (const auto& area : changed)
+    {
+        const auto box = boxOf(area, picture->width, picture->height);
+        if (box[2] > 0 && box[3] > 0)
+            boxes.push_back({box[0], box[1], box[2], box[3]});
+    }
+    return true;
+}
+
+void QelRetainedFrame::putBox(const uint32_t* pixels, const std::array<int, 4>& box)
+{
+    const int w = box[2], h = box[3];
+    if (w <= 0 || h <= 0)
+        return;
+    if (boxTexture == 0 || w > boxTextureWidth || h > boxTextureHeight)
+    {
+        if (boxTexture == 0)
+        {
+            glGenTextures(1, &boxTexture);
+            glGenFramebuffers(1, &boxFramebuffer);
+        }
+        boxTextureWidth = std::max(w, boxTextureWidth);
+        boxTextureHeight = std::max(h, boxTextureHeight);
+        glBindTexture(GL_TEXTURE_2D, boxTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Unsized, with BGRA data: the driver takes the matching format, the
+        // window's own.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, boxTextureWidth, boxTextureHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        GLint from = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &from);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, boxFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, boxTexture, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(from));
+    }
+    GLint alignment = 4, rowLength = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glBindTexture(GL_TEXTURE_2D, boxTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glDisable(GL_SCISSOR_TEST);
+    GLint from = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &from);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boxFramebuffer);
+    // The texture's first row is the box's top row.
+    glBlitFramebuffer(0, h, w, 0, box[0], box[1], box[0] + w, box[1] + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(from));
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
+}
+
 void QelRetainedFrame::release()
 {
+    if (boxTexture != 0)
+    {
+        glDeleteFramebuffers(1, &boxFramebuffer);
+        glDeleteTextures(1, &boxTexture);
+        boxTexture = boxFramebuffer = 0;
+        boxTextureWidth = boxTextureHeight = 0;
+    }
+    underPixels.clear();
+    underRead = false;
     for (auto* target : {&picture, &under})
     {
         if (*target)

@@ -5,6 +5,8 @@
 #include "framework/ui/gl/QelRenderNode.h"
 #include "framework/ui/gl/QelTargetScissor.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,7 +31,7 @@ public:
     // drawn by the caller whenever it is new or stale. Null without a picture.
     QelRenderTarget* backdrop() const { return under.get(); }
     bool backdropStale() const { return underStale; }
-    void backdropDrawn() { underStale = false; }
+    void backdropDrawn() { underStale = false; underRead = false; }
     void invalidateBackdrop() { underStale = true; }
     // Into the current target, within the scissor box: the backdrop's pixels
     // as they are, a block copy.
@@ -38,6 +40,20 @@ public:
     // rasteriser draws it in the same pass as the rest of the frame, where a
     // copy into the window's buffer (of its own layout) is a pass of its own.
     void drawBackdrop(QelRenderContext& context) const;
+
+    // Frames composed on the CPU, for a window that holds the picture (see
+    // drawsIntoWindow). The backdrop's pixels, read back once after it was
+    // drawn: rows from the top, B, G, R, A bytes, premultiplied. Null when
+    // there is no backdrop or it could not be read.
+    const std::vector<uint32_t>* backdropPixels();
+    // The changed boxes (x, y, width, height, rows from the bottom), when the
+    // frame changes only some areas of the picture.
+    bool changedBoxes(std::vector<std::array<int, 4>>& boxes) const;
+    // A box of pixels (rows from the top, as backdropPixels) into the same
+    // box of the window's back buffer. A software rasteriser copies it as
+    // memory, without a pass of its threads: from a texture of the window's
+    // format, asked for upside down, which cancels the window's own flip.
+    void putBox(const uint32_t* pixels, const std::array<int, 4>& box);
 
     // This frame draws the whole picture again.
     void invalidate() { whole = true; }
@@ -110,6 +126,10 @@ public:
 private:
     std::shared_ptr<QelRenderTarget> picture, under;
     bool underStale = true;
+    bool underRead = false;
+    std::vector<uint32_t> underPixels;
+    unsigned boxTexture = 0, boxFramebuffer = 0;
+    int boxTextureWidth = 0, boxTextureHeight = 0;
     std::vector<std::weak_ptr<QelSkiaComponent::Scaffold>> lastRoots;
     QelChangedAreas changed;
     bool whole = true;

@@ -284,6 +284,22 @@ juce::Rectangle<float> Scaffold::drawnArea() const
     return {};
 }
 
+bool Scaffold::drawsWithin(juce::Rectangle<float> area) const
+{
+    // A target of its own is cleared before its subtree is drawn into it: it
+    // holds nothing but what its own texture and its children draw. A pixel
+    // more all round, for a target that stands at a fraction of a pixel.
+    if (failedThisFrame)
+        return false;
+    if (const auto tex = texture.lock(); tex && tex->isValid() && !paintedBlank
+                                         && areaOf(*tex).intersects(area.expanded(1.0f)))
+        return true;
+    for (const auto& child : children)
+        if (child.scaffold && child.scaffold->drawsWithin(area))
+            return true;
+    return false;
+}
+
 juce::Rectangle<float> Scaffold::subtreeArea() const
 {
     auto area = drawnArea();

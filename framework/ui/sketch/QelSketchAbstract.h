@@ -106,6 +106,12 @@ public:
     // moved or resized since the previous pass.
     juce::Rectangle<float> drawBackings(const QelRenderTarget* target, int minOrder, int maxOrder);
     void compositeBackings(const QelRenderTarget* target, int minOrder, int maxOrder);
+    // What compositeBackings draws into the window, done on the CPU over a box
+    // of pixels (rows from the top, B, G, R, A bytes, premultiplied) whose top
+    // left corner is the window's pixel (left, top). False, with the box
+    // unchanged, when a backing is scaled, faded, offset or flipped, which
+    // only the quads draw.
+    bool compositeBackingsInto(uint32_t* box, int left, int top, int width, int height) const;
     void pollParameters(bool poll, ParameterCell cells[numParams]);
     void advanceTransition();
     void applyControlStates(const std::map<int, std::map<int, bool>>& states);

@@ -271,6 +271,11 @@ void QelSketchPublic::composite()
     }
 }
 
+bool QelSketchPublic::compositeInto(uint32_t* box, int left, int top, int width, int height) const
+{
+    return display == nullptr || display->compositeBackingsInto(box, left, top, width, height);
+}
+
 juce::Rectangle<float> QelSketchPublic::drawBackings()
 {
     if (!display)

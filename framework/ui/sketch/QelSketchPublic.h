@@ -79,6 +79,9 @@ public:
     // bound framebuffer.
     juce::Rectangle<float> drawBackings();
     void composite();
+    // composite done on the CPU over a box of the window's pixels (see
+    // QelSketchAbstract::compositeBackingsInto); true without a display.
+    bool compositeInto(uint32_t* box, int left, int top, int width, int height) const;
     void initializeSketch();
     void setPlayPosition(double ppqPosition, double bpm);
     void releaseGLResources();

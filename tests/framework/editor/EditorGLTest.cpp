@@ -471,6 +471,45 @@ TEST_F(EditorGL, FramesDrawnIntoTheWindowAddUpToTheWholePicture)
     }
 }
 
+// While only the display moves, frames drawn into the window are composed on
+// the CPU and put into its back buffer; the window then shows what a whole
+// repaint shows, pixel for pixel.
+TEST_F(EditorGL, FramesComposedOnTheCpuAddUpToTheWholePicture)
+{
+    auto& e = show();
+    ASSERT_TRUE(waitUntilViewable(e));
+    settledGrab(e);
+    constexpr int blockSize = 256;
+    processor->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const auto play = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor->processBlock(buffer, midi);
+        }
+    };
+    for (const float percent : {100.0f, 200.0f})
+    {
+        SCOPED_TRACE(percent);
+        e.setWindowScale(percent);
+        settledGrab(e);
+        // Depth changed once: the next asked-for frame puts the whole picture
+        // into the window, and the window holds it from then on.
+        ASSERT_NO_FATAL_FAILURE(presentDepth(e, percent == 100.0f ? 60.0f : 40.0f));
+        const int composed = e.framesComposedOnCpu.load();
+        ASSERT_TRUE(dispatchUntil([&] {
+            play(4);
+            return e.framesComposedOnCpu.load() > composed + 3;
+        }));
+        const TestImage drawn = settledGrab(e);
+        const TestImage whole = wholeRepaint(e);
+        EXPECT_EQ(changedPixels(drawn, whole, {0, 0, whole.width, whole.height}), 0);
+        EXPECT_TRUE(drawn.pixels == whole.pixels);
+    }
+}
+
 // A software rasteriser's back buffer takes the window's size only after a
 // swap. A frame a tick asked for at a new window size, while frames went to
 // the window without swaps, still lands in place, larger or smaller.
