@@ -201,7 +201,7 @@ const std::vector<uint32_t>* QelRetainedFrame::backdropPixels()
     if (underRead)
         return &underPixels;
     const auto w = size_t(under->width), h = size_t(under->height);
-    std::vector<uint32_t> rows(w * h);
+    underPixels.resize(w * h);
     // Errors of earlier calls are not this read's.
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i)
     {
@@ -213,15 +213,16 @@ const std::vector<uint32_t>* QelRetainedFrame::backdropPixels()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, under->framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, underPixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(from));
     if (glGetError() != GL_NO_ERROR)
         return nullptr;
-    underPixels.resize(w * h);
-    for (size_t y = 0; y < h; ++y)
-        std::copy_n(rows.data() + (h - 1 - y) * w, w, underPixels.data() + y * w);
+    // GL's rows count from the bottom.
+    for (size_t y = 0; y < h / 2; ++y)
+        std::swap_ranges(underPixels.begin() + ptrdiff_t(y * w), underPixels.begin() + ptrdiff_t((y + 1) * w),
+                         underPixels.begin() + ptrdiff_t((h - 1 - y) * w));
     underRead = true;
     return &underPixels;
 }

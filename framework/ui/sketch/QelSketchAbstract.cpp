@@ -352,10 +352,12 @@ void QelSketchAbstract::compositeBackings(const QelRenderTarget* target, int min
 
 bool QelSketchAbstract::compositeBackingsInto(uint32_t* box, int left, int top, int width, int height) const
 {
-    std::vector<const SkiaCanvasWithBackingTexture*> drawn;
+    const auto drawn = [this](const TWLSketch& child) {
+        return drawsInto(child, nullptr, INT32_MIN, INT32_MAX) && child.backing->isValid();
+    };
     for (const auto& child : visibleChildren)
     {
-        if (!drawsInto(*child, nullptr, INT32_MIN, INT32_MAX) || !child->backing->isValid())
+        if (!drawn(*child))
             continue;
         const auto& b = *child->backing;
         const auto& t = *b.texture;
@@ -363,16 +365,18 @@ bool QelSketchAbstract::compositeBackingsInto(uint32_t* box, int left, int top, 
             || t.srcX != 0.0f || t.srcY != 0.0f || t.flipped || t.x != std::floor(t.x) || t.y != std::floor(t.y)
             || b.pixels.size() < size_t(t.width) * size_t(t.height) * 4)
             return false;
-        drawn.push_back(&b);
     }
-    for (const auto* b : drawn)
+    for (const auto& child : visibleChildren)
     {
-        const auto& t = *b->texture;
+        if (!drawn(*child))
+            continue;
+        const auto& b = *child->backing;
+        const auto& t = *b.texture;
         const int x0 = std::max(left, int(t.x)), x1 = std::min(left + width, int(t.x) + t.width);
         const int y0 = std::max(top, int(t.y)), y1 = std::min(top + height, int(t.y) + t.height);
         for (int y = y0; y < y1; ++y)
         {
-            const auto* from = reinterpret_cast<const uint8_t*>(b->pixels.data())
+            const auto* from = reinterpret_cast<const uint8_t*>(b.pixels.data())
                              + (size_t(y - int(t.y)) * size_t(t.width) + size_t(x0 - int(t.x))) * 4;
             uint32_t* to = box + size_t(y - top) * size_t(width) + size_t(x0 - left);
             for (int x = x0; x < x1; ++x, from += 4, ++to)

@@ -273,7 +273,16 @@ void QelSketchPublic::composite()
 
 bool QelSketchPublic::compositeInto(uint32_t* box, int left, int top, int width, int height) const
 {
-    return display == nullptr || display->compositeBackingsInto(box, left, top, width, height);
+    if (!display)
+        return true;
+    try
+    {
+        return display->compositeBackingsInto(box, left, top, width, height);
+    }
+    catch (...)
+    {
+        return false; // the quads draw it then
+    }
 }
 
 juce::Rectangle<float> QelSketchPublic::drawBackings()
